@@ -22,8 +22,17 @@ static std::wstring MakeTempFileBeside(const std::wstring& path) {
   return name;
 }
 
+// A rename replaces even a read-only file on some systems; a read-only target must stay as it is,
+// as it would if it were opened for writing.
+static const std::wstring& RefuseReadOnlyTarget(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    throw EStreamError(L"ファイルを置き換えられません \"" + path + L"\": " + SystemErrorText(ERROR_ACCESS_DENIED));
+  return path;
+}
+
 TReplacingFileStream::TReplacingFileStream(const std::wstring& path)
-    : path_(path), tempPath_(MakeTempFileBeside(path)) {
+    : path_(RefuseReadOnlyTarget(path)), tempPath_(MakeTempFileBeside(path)) {
   try {
     file_ = std::make_unique<TFileStream>(tempPath_, TFileMode::Create);
   } catch (...) {

@@ -120,3 +120,9 @@ std::wstring LowerCase(std::wstring s) {
   if (!s.empty()) CharLowerBuffW(&s[0], static_cast<DWORD>(s.size()));
   return s;
 }
+
+int CompareTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  int result = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
+                              b.data(), static_cast<int>(b.size()));
+  return result - CSTR_EQUAL;
+}

@@ -38,3 +38,7 @@ std::wstring TrimLeft(const std::wstring& s);
 std::wstring TrimRight(const std::wstring& s);
 
 std::wstring LowerCase(std::wstring s);
+
+// Name comparison of the settings tree: whole strings, ignoring case, by the user's locale.
+// Returns <0, 0 or >0.
+int CompareTextIgnoringCase(const std::wstring& a, const std::wstring& b);

@@ -57,6 +57,6 @@ std::string ReadBytes(const std::wstring& path) {
   return bytes;
 }
 
-bool FileExists(const std::wstring& path) {
+bool PathExists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }

@@ -19,4 +19,4 @@ private:
 // Whole-file helpers for fixtures.
 void WriteBytes(const std::wstring& path, const std::string& bytes);
 std::string ReadBytes(const std::wstring& path);
-bool FileExists(const std::wstring& path);
+bool PathExists(const std::wstring& path);
