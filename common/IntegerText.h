@@ -10,3 +10,6 @@ bool TryParseInteger(const std::wstring& text, int32_t& value);
 int32_t ParseIntegerOr(const std::wstring& text, int32_t defaultValue);
 // Raises EConvertError "%s は数値に変換できません" with the text.
 int32_t ParseInteger(const std::wstring& text);
+// The strict form of stored numbers: blanks around, and nothing but the number between them,
+// within 32 bits. Raises EConvertError as above otherwise.
+int32_t ParseWholeInteger(const std::wstring& text);

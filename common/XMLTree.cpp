@@ -158,6 +158,7 @@ void TXMLParser::StartTag(const std::wstring& token, size_t after) {
   element->text_ = TextUntilNextTag(after);
   if (empty) return;
   if (++depth_ > TXMLTree::kMaxDepth) SyntaxError(L"入れ子が深すぎます");
+  element->closed_ = false;
   current_ = element;
 }
 
@@ -165,6 +166,7 @@ void TXMLParser::StartTag(const std::wstring& token, size_t after) {
 bool TXMLParser::EndTag(const std::wstring& token) {
   std::wstring name = LowerCase(Trim(token.substr(1)));
   if (current_ == root_ || current_->name_ != name) SyntaxError(current_->name_ + L" != " + name);
+  current_->closed_ = true;
   current_ = current_->parent_;
   --depth_;
   return current_ == root_;

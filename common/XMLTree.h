@@ -24,6 +24,8 @@ public:
   const TXMLNode* Child(size_t index) const { return children_[index].get(); }
   // First direct child with this (lower-case) name, or null.
   const TXMLNode* FindChild(const std::wstring& name) const;
+  // False for an element whose end tag was never read (the text broke off or had an error).
+  bool Closed() const { return closed_; }
 
 private:
   friend class TXMLTree;
@@ -31,6 +33,7 @@ private:
   std::wstring name_, sourceName_, text_;
   std::vector<std::pair<std::wstring, std::wstring>> attributes_;
   TXMLNode* parent_ = nullptr;
+  bool closed_ = true;
   std::vector<std::unique_ptr<TXMLNode>> children_;
 };
 
@@ -40,7 +43,8 @@ public:
   ~TXMLTree();
 
   // Detects the charset (byte-order mark, then a look for UTF-16 without mark, a meta charset
-  // or the declaration's encoding), then parses. A mismatched end tag raises EXMLTree.
+  // or the declaration's encoding), then parses. A mismatched end tag raises EXMLTree; the
+  // elements read before it stay in the tree (those still open are not Closed()).
   void LoadFromStream(TStream& stream);
   void LoadFromFile(const std::wstring& path);
   void LoadFromText(const std::wstring& text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/Exceptions.h"
+#include "common/IntegerText.h"
 #include "common/MemoryStream.h"
 #include "common/TextCodec.h"
 #include "tests/support/TempFolder.h"
@@ -280,6 +281,12 @@ TEST(IniNode, ValueViews) {
   }
   node.SetAsBoolean(true);
   EXPECT_EQ(L"True", node.Value());
+  // Stored numbers take the strict form: the whole text, within 32 bits.
+  EXPECT_EQ(-12, ParseWholeInteger(L" -12 "));
+  EXPECT_EQ(-1, ParseWholeInteger(L"$FFFFFFFF"));
+  EXPECT_EQ(INT32_MIN, ParseWholeInteger(L"-2147483648"));
+  for (const wchar_t* bad : {L"31abc", L"2147483648", L"$100000000", L"", L"1 2"})
+    EXPECT_THROW(ParseWholeInteger(bad), EConvertError) << WideToUtf8(bad);
   node.SetAsInteger(-5);
   EXPECT_EQ(L"-5", node.Value());
 }

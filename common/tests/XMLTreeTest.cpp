@@ -87,6 +87,20 @@ TEST(XMLTree, MismatchedEndTagsRaiseTheSyntaxError) {
   EXPECT_EQ(L"(no error)", SyntaxErrorOf(L"<A></a></b>"));  // reading stops with the document
 }
 
+TEST(XMLTree, ElementsReadBeforeAnErrorStayAndTellWhetherTheyClosed) {
+  TXMLTree tree;
+  EXPECT_THROW(tree.LoadFromText(L"<document><item><a>1</a></item><item><a>2</x>"), EXMLTree);
+  const TXMLNode* document = tree.Root().FindChild(L"document");
+  ASSERT_NE(nullptr, document);
+  ASSERT_EQ(2u, document->Count());
+  EXPECT_TRUE(document->Child(0)->Closed());
+  EXPECT_FALSE(document->Child(1)->Closed());
+  EXPECT_FALSE(document->Closed());
+  tree.LoadFromText(L"<document><item/><item>cut off");
+  EXPECT_TRUE(tree.Root().Child(0)->Child(0)->Closed());
+  EXPECT_FALSE(tree.Root().Child(0)->Child(1)->Closed());
+}
+
 TEST(XMLTree, DeepNestingWithinTheLimitAndBeyond) {
   std::wstring deep;
   for (int i = 0; i < 1000; ++i) deep += L"<g>";
