@@ -84,6 +84,15 @@ TIniNode* TIniTree::MakeSection(const std::wstring& name) {
   return section;
 }
 
+TIniNode* TIniTree::MakeListSection(const std::wstring& name) {
+  TIniNode* section = Root()->FindChild(name);
+  if (!section) {
+    section = Root()->AddChild(name);
+    section->SetSorted(false);
+  }
+  return section;
+}
+
 bool TIniTree::SelectSection(const std::wstring& name) {
   current_ = Root()->FindChild(name);
   return current_ != nullptr;

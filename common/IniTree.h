@@ -57,6 +57,8 @@ public:
   void SetFixedSections(bool fixed) { fixedSections_ = fixed; }
 
   TIniNode* MakeSection(const std::wstring& name);
+  // Finds the section or creates it as a list section; Current is left as it is.
+  TIniNode* MakeListSection(const std::wstring& name);
   bool SelectSection(const std::wstring& name);
   bool FindSection(const std::wstring& name, TIniNode*& node) const;
   void ClearSection(const std::wstring& name);

@@ -117,7 +117,13 @@ std::wstring Trim(const std::wstring& s) {
 }
 
 std::wstring LowerCase(std::wstring s) {
-  if (!s.empty()) CharLowerBuffW(&s[0], static_cast<DWORD>(s.size()));
+  bool ascii = true;
+  for (wchar_t& c : s) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
+    else if (c >= 0x80) ascii = false;
+  }
+  // Only text beyond ASCII needs the system's case tables.
+  if (!ascii) CharLowerBuffW(&s[0], static_cast<DWORD>(s.size()));
   return s;
 }
 

@@ -76,8 +76,11 @@ void TXMLParser::Run() {
 }
 
 std::wstring TXMLParser::TextUntilNextTag(size_t from) const {
-  size_t next = std::min(text_.find(L'<', from), text_.size());
-  return DecodeHTMLCharRefs(Trim(text_.substr(from, next - from)));
+  size_t end = std::min(text_.find(L'<', from), text_.size());
+  while (from < end && IsBlank(text_[from])) ++from;
+  while (end > from && IsBlank(text_[end - 1])) --end;
+  std::wstring text = text_.substr(from, end - from);
+  return text.find(L'&') == std::wstring::npos ? text : DecodeHTMLCharRefs(text);
 }
 
 // A comment runs to "-->" (to the end of the text when unterminated); the text after it still
