@@ -1,0 +1,95 @@
+#include "download/item/FileNames.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "common/Exceptions.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+// Registers file types in the classes root for one test, and removes the ones it added.
+class TRegisteredTypes {
+public:
+  void Register(const std::wstring& extension) {
+    if (IsRegisteredFileType(extension)) return;
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, extension.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                             &key, nullptr));
+    RegCloseKey(key);
+    added_.push_back(extension);
+  }
+  ~TRegisteredTypes() {
+    for (const std::wstring& extension : added_) RegDeleteKeyW(HKEY_CLASSES_ROOT, extension.c_str());
+  }
+
+private:
+  std::vector<std::wstring> added_;
+};
+
+}  // namespace
+
+TEST(FileNames, SplitExtensionFollowsRegisteredTypes) {
+  TRegisteredTypes types;
+  types.Register(L".tar");
+  types.Register(L".qrwouter");
+  RegDeleteKeyW(HKEY_CLASSES_ROOT, L".qrwunknown");
+  ASSERT_TRUE(IsRegisteredFileType(L".tar"));
+  ASSERT_FALSE(IsRegisteredFileType(L".qrwunknown"));
+  struct Case {
+    const wchar_t* name;
+    const wchar_t* base;
+    const wchar_t* extension;
+  } cases[] = {
+      {L"a.tar.gz", L"a", L".tar.gz"},
+      {L"setup-1.2.zip", L"setup-1.2", L".zip"},
+      {L"b.qrwunknown.gz", L"b.qrwunknown", L".gz"},
+      {L"c.tar.qrwouter.gz", L"c", L".tar.qrwouter.gz"},
+      {L"noext", L"noext", L""},
+      {L".profile", L"", L".profile"},
+      {L"trailing.", L"trailing", L"."},
+  };
+  for (const Case& c : cases) {
+    TSplitName split = SplitExtension(c.name);
+    EXPECT_EQ(c.base, split.base) << c.name;
+    EXPECT_EQ(c.extension, split.extension) << c.name;
+  }
+}
+
+TEST(FileNames, NumberedNameTakesTheFirstFreeNumber) {
+  TRegisteredTypes types;
+  types.Register(L".tar");
+  TTempFolder folder;
+  std::wstring path = folder.File(L"x.tar.gz");
+  EXPECT_EQ(path, NumberedName(path, L" (%d)"));  // free: the name itself
+  WriteBytes(path, "");
+  WriteBytes(folder.File(L"x (2).tar.gz"), "");
+  EXPECT_EQ(folder.File(L"x (3).tar.gz"), NumberedName(path, L" (%d)"));
+
+  CreateDirectoryW(folder.File(L"dir.txt").c_str(), nullptr);  // a folder does not count
+  EXPECT_EQ(folder.File(L"dir.txt"), NumberedName(folder.File(L"dir.txt"), L" (%d)"));
+  CreateDirectoryW(folder.File(L"x (3).tar.gz").c_str(), nullptr);  // but no candidate may be taken
+  EXPECT_EQ(folder.File(L"x (4).tar.gz"), NumberedName(path, L" (%d)"));
+}
+
+TEST(FileNames, NumberPatternsAreFormattedThenDated) {
+  TTempFolder folder;
+  std::wstring path = folder.File(L"f.txt");
+  WriteBytes(path, "");
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  std::wstring year = std::to_wstring(now.wYear);
+  EXPECT_EQ(folder.File(L"f_002.txt"), NumberedName(path, L"_%.3d"));
+  EXPECT_EQ(folder.File(L"f-2-" + year + L".txt"), NumberedName(path, L"-%d-yyyy"));
+  EXPECT_EQ(folder.File(L"f[2].txt"), NumberedName(path, L"'['%d']'"));
+}
+
+TEST(FileNames, PatternsThatCannotNumberAreRefused) {
+  TTempFolder folder;
+  std::wstring path = folder.File(L"f.txt");
+  WriteBytes(path, "");
+  EXPECT_THROW(NumberedName(path, L" (%s)"), EConvertError);  // a user setting is never a format string
+  WriteBytes(folder.File(L"f copy.txt"), "");
+  EXPECT_THROW(NumberedName(path, L"' copy'"), Exception);  // no number: every candidate is the same
+}
