@@ -1,0 +1,26 @@
+// Lets another thread (the GUI thread) cut short a socket wait at once. Every wait of the
+// connection is a select() that also watches a small UDP socket bound to 127.0.0.1; Raise sets
+// a flag and sends one datagram to it, which wakes the select. Only Raise may be called from
+// another thread; the owner resets the signal when it closes its connection.
+#pragma once
+#include <winsock2.h>
+
+#include <atomic>
+
+class TAbortSignal {
+public:
+  TAbortSignal();  // raises Exception when the loopback socket cannot be made
+  ~TAbortSignal();
+  TAbortSignal(const TAbortSignal&) = delete;
+  TAbortSignal& operator=(const TAbortSignal&) = delete;
+
+  void Raise();
+  bool IsRaised() const { return raised_.load(); }
+  void Reset();
+  SOCKET Handle() const { return socket_; }
+
+private:
+  SOCKET socket_ = INVALID_SOCKET;
+  sockaddr_in address_{};
+  std::atomic<bool> raised_{false};
+};

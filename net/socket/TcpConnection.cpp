@@ -1,0 +1,207 @@
+#include "net/socket/TcpConnection.h"
+
+#include <ws2tcpip.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include "common/TextCodec.h"
+#include "net/socket/Winsock.h"
+
+namespace {
+
+struct TAddrInfoDeleter {
+  void operator()(ADDRINFOW* info) const { FreeAddrInfoW(info); }
+};
+using TAddrInfo = std::unique_ptr<ADDRINFOW, TAddrInfoDeleter>;
+
+TAddrInfo Resolve(const std::string& host, const std::string& port, int family, int flags,
+                  TSocketError& error) {
+  ADDRINFOW hints{};
+  hints.ai_family = family;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  hints.ai_flags = flags;
+  ADDRINFOW* found = nullptr;
+  int result = GetAddrInfoW(AnsiToWide(host).c_str(), AnsiToWide(port).c_str(), &hints, &found);
+  if (result != 0) {
+    error.SetSystem(result);
+    return nullptr;
+  }
+  return TAddrInfo(found);
+}
+
+const ADDRINFOW* FirstOfFamily(const ADDRINFOW* list, int family) {
+  for (; list; list = list->ai_next)
+    if (list->ai_family == family) return list;
+  return nullptr;
+}
+
+void SetBufferSizes(SOCKET s, int size) {
+  if (size <= 0) return;
+  setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof(size));
+  setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&size), sizeof(size));
+}
+
+}  // namespace
+
+TTcpConnection::~TTcpConnection() { Close(); }
+
+void TTcpConnection::Close() {
+  if (socket_ != INVALID_SOCKET) closesocket(socket_);
+  socket_ = INVALID_SOCKET;
+  interrupted_ = false;
+}
+
+bool TTcpConnection::CheckAbort(TSocketError& error) {
+  if (!abort_.IsRaised()) return false;
+  error.SetSystem(WSAEINTR);
+  interrupted_ = true;
+  return true;
+}
+
+bool TTcpConnection::Connect(const std::string& host, const std::string& port,
+                             const std::string& localAddress, int timeoutMs, int bufferSize,
+                             TSocketError& error) {
+  Close();
+  EnsureWinsockStarted();
+  if (CheckAbort(error)) return false;
+  TAddrInfo targets = Resolve(host, port, AF_UNSPEC, 0, error);
+  if (!targets) return false;
+  TAddrInfo locals;
+  if (!localAddress.empty()) {
+    locals = Resolve(localAddress, "0", AF_UNSPEC, AI_PASSIVE, error);
+    if (!locals) return false;
+  }
+  // A name may resolve to IPv6 and IPv4 addresses while the server listens on one of them only.
+  error.SetSystem(WSAEADDRNOTAVAIL);
+  for (const ADDRINFOW* target = targets.get(); target; target = target->ai_next) {
+    const ADDRINFOW* local = nullptr;
+    if (locals && !(local = FirstOfFamily(locals.get(), target->ai_family))) continue;
+    if (ConnectTo(*target, local, timeoutMs, bufferSize, error)) return true;
+    if (abort_.IsRaised()) break;
+  }
+  return false;
+}
+
+bool TTcpConnection::ConnectTo(const ADDRINFOW& target, const ADDRINFOW* local, int timeoutMs,
+                               int bufferSize, TSocketError& error) {
+  socket_ = socket(target.ai_family, target.ai_socktype, target.ai_protocol);
+  if (socket_ == INVALID_SOCKET) {
+    error.SetSystem(WSAGetLastError());
+    return false;
+  }
+  u_long nonBlocking = 1;
+  ioctlsocket(socket_, FIONBIO, &nonBlocking);
+  // Requests go out as one block each; waiting for the peer's acknowledgement of the header
+  // before sending a body would only add delay.
+  BOOL noDelay = TRUE;
+  setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+             sizeof(noDelay));
+  SetBufferSizes(socket_, bufferSize);
+  bool connected = false;
+  if (local && bind(socket_, local->ai_addr, static_cast<int>(local->ai_addrlen)) != 0) {
+    error.SetSystem(WSAGetLastError());
+  } else if (connect(socket_, target.ai_addr, static_cast<int>(target.ai_addrlen)) == 0) {
+    connected = true;
+  } else if (WSAGetLastError() != WSAEWOULDBLOCK) {
+    error.SetSystem(WSAGetLastError());
+  } else if (Wait(TWaitFor::Write, timeoutMs, error)) {
+    int result = 0;
+    int length = sizeof(result);
+    getsockopt(socket_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&result), &length);
+    if (result == 0) connected = true;
+    else error.SetSystem(result);
+  }
+  if (connected) {
+    error.Clear();
+    return true;
+  }
+  closesocket(socket_);
+  socket_ = INVALID_SOCKET;
+  return false;
+}
+
+bool TTcpConnection::Wait(TWaitFor what, int timeoutMs, TSocketError& error) {
+  if (CheckAbort(error)) return false;
+  fd_set readable, writable, failed;
+  FD_ZERO(&readable);
+  FD_ZERO(&writable);
+  FD_ZERO(&failed);
+  FD_SET(abort_.Handle(), &readable);
+  if (what == TWaitFor::Read) {
+    FD_SET(socket_, &readable);
+  } else {
+    FD_SET(socket_, &writable);
+    FD_SET(socket_, &failed);  // a refused non-blocking connect shows up here
+  }
+  timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  int result = select(0, &readable, &writable, &failed, timeoutMs > 0 ? &limit : nullptr);
+  if (CheckAbort(error)) return false;
+  if (result == SOCKET_ERROR) {
+    error.SetSystem(WSAGetLastError());
+    return false;
+  }
+  if (result == 0) {
+    error.SetSystem(WSAETIMEDOUT);
+    return false;
+  }
+  return true;
+}
+
+bool TTcpConnection::Send(const char* data, size_t count, int timeoutMs, TSocketError& error) {
+  if (socket_ == INVALID_SOCKET) {
+    error.SetSystem(WSAENOTCONN);
+    return false;
+  }
+  while (count > 0) {
+    if (CheckAbort(error)) return false;
+    int sent = send(socket_, data, static_cast<int>(std::min<size_t>(count, INT_MAX)), 0);
+    if (sent > 0) {
+      data += sent;
+      count -= static_cast<size_t>(sent);
+    } else if (WSAGetLastError() != WSAEWOULDBLOCK) {
+      error.SetSystem(WSAGetLastError());
+      return false;
+    } else if (!Wait(TWaitFor::Write, timeoutMs, error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+size_t TTcpConnection::Receive(char* buffer, size_t capacity, int timeoutMs,
+                               TSocketError& error) {
+  if (socket_ == INVALID_SOCKET) {
+    error.SetSystem(WSAENOTCONN);
+    return 0;
+  }
+  // Try first and wait only when nothing is there: while a body streams in, data is usually
+  // waiting already, and every extra call costs time under an emulated system.
+  for (;;) {
+    if (CheckAbort(error)) return 0;
+    int received = recv(socket_, buffer, static_cast<int>(std::min<size_t>(capacity, INT_MAX)), 0);
+    if (received > 0) return static_cast<size_t>(received);
+    if (received == 0) {
+      error.SetSystem(WSAECONNRESET);
+      return 0;
+    }
+    if (WSAGetLastError() != WSAEWOULDBLOCK) {
+      error.SetSystem(WSAGetLastError());
+      return 0;
+    }
+    if (!Wait(TWaitFor::Read, timeoutMs, error)) return 0;
+  }
+}
+
+bool TTcpConnection::IsReadable() {
+  if (socket_ == INVALID_SOCKET || interrupted_ || abort_.IsRaised()) return true;
+  fd_set readable, failed;
+  FD_ZERO(&readable);
+  FD_ZERO(&failed);
+  FD_SET(socket_, &readable);
+  FD_SET(socket_, &failed);
+  timeval now{0, 0};
+  return select(0, &readable, nullptr, &failed, &now) != 0;
+}

@@ -1,0 +1,58 @@
+// One TCP connection through Winsock: name resolution, an optional local address to bind,
+// connecting, and sends and receives that wait at most a timeout and that another thread can
+// cut short with Abort. TSocketClient builds line reading, TLS and proxy tunnels on top.
+//
+// The socket is non-blocking and every wait is a select(), so connecting and sending are bound
+// by the timeout and by Abort just as receiving is. Failures never raise: each call returns
+// false (or 0) and describes the failure in the TSocketError it was given.
+#pragma once
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstddef>
+#include <string>
+
+#include "net/socket/AbortSignal.h"
+#include "net/socket/SocketError.h"
+
+class TTcpConnection {
+public:
+  TTcpConnection() = default;
+  ~TTcpConnection();
+  TTcpConnection(const TTcpConnection&) = delete;
+  TTcpConnection& operator=(const TTcpConnection&) = delete;
+
+  // Closes any open connection first. `host` is a name or an IPv4/IPv6 literal without
+  // brackets; each address it resolves to is tried in turn. A non-empty `localAddress` is bound
+  // (port 0) before connecting; `bufferSize` > 0 sets both socket buffers. `timeoutMs` <= 0
+  // waits without limit.
+  bool Connect(const std::string& host, const std::string& port, const std::string& localAddress,
+               int timeoutMs, int bufferSize, TSocketError& error);
+  bool Send(const char* data, size_t count, int timeoutMs, TSocketError& error);
+  // Receives what arrives first, at most `capacity` bytes. Returns 0 on failure; the end of
+  // the connection counts as failure WSAECONNRESET.
+  size_t Receive(char* buffer, size_t capacity, int timeoutMs, TSocketError& error);
+
+  // Without waiting: has the peer sent data or closed? Also true without a connection and for
+  // one whose wait was cut by Abort, since such a connection cannot serve another request.
+  bool IsReadable();
+  bool IsOpen() const { return socket_ != INVALID_SOCKET; }
+  void Close();
+  // The one call allowed from another thread: the current wait and every later operation,
+  // Connect included, fail with WSAEINTR until ResetAbort.
+  void Abort() { abort_.Raise(); }
+  bool IsAborted() const { return abort_.IsRaised(); }
+  // By the owner, when it begins new work; an interrupted connection stays unusable.
+  void ResetAbort() { abort_.Reset(); }
+
+private:
+  enum class TWaitFor { Read, Write };
+  bool Wait(TWaitFor what, int timeoutMs, TSocketError& error);
+  bool CheckAbort(TSocketError& error);
+  bool ConnectTo(const ADDRINFOW& target, const ADDRINFOW* local, int timeoutMs, int bufferSize,
+                 TSocketError& error);
+
+  SOCKET socket_ = INVALID_SOCKET;
+  bool interrupted_ = false;
+  TAbortSignal abort_;
+};

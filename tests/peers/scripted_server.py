@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""Scripted HTTP peer for the behaviour that real servers do not show on demand.
+
+Listens on 127.0.0.1 (plain and TLS, ports chosen by the system) and picks its behaviour from
+the request path; numbers come from the query. Every connection ends within a minute at most.
+
+  /ok?len=N                 200, Content-Length N, body "0123456789" repeated; keeps the connection
+  /echo                     200, body = the request as received (head and body), header
+                            X-Client = the client's address:port and, under TLS,
+                            X-TLS-Server-Name = the SNI name sent ("-" for none); keeps it
+  /lines                    no HTTP at all: "first\\r\\nsecond\\nthird\\r\\n\\r\\nlast\\r\\n", then closes
+  /chunked?sizes=1a,0       chunked body, one chunk per hexadecimal size (0 ends it); keeps it
+  /stall                    reads the request and never answers
+  /stall-body?len=N&send=M  headers for N bytes, sends M of them, then waits
+  /reset?len=N&send=M       headers for N bytes, sends M, then resets the connection (RST)
+  /close-early?len=N&send=M headers for N bytes, sends M, then closes (FIN)
+  /garbage                  a first line that is no status line, then closes
+  /huge-header?size=N       200 with a header line of N bytes, then a 2-byte body
+  /drip?len=N&delay=MS      headers, then the body one byte every MS milliseconds
+  /close-after?delay=MS     200 with a 2-byte body and keep-alive, then closes after MS ms
+
+  scripted_server.py --run-dir DIR --cert PEM --key KEY
+writes DIR/scripted.pid and DIR/scripted.env (SCRIPTED_PORT, SCRIPTED_TLS_PORT).
+"""
+import argparse
+import os
+import socket
+import socketserver
+import ssl
+import struct
+import threading
+import time
+from urllib.parse import parse_qs, urlsplit
+
+MAX_LIFETIME = 60.0
+PATTERN = b"0123456789"
+
+
+def pattern_body(length):
+    return (PATTERN * (length // len(PATTERN) + 1))[:length]
+
+
+class Handler(socketserver.BaseRequestHandler):
+    def setup(self):
+        self.deadline = time.monotonic() + MAX_LIFETIME
+        self.request.settimeout(MAX_LIFETIME)
+        if self.server.tls_context is not None:
+            self.request = self.server.tls_context.wrap_socket(self.request, server_side=True)
+        self.pending = b""
+
+    def read_request(self):
+        while b"\r\n\r\n" not in self.pending:
+            data = self.request.recv(65536)
+            if not data:
+                return None
+            self.pending += data
+        head, self.pending = self.pending.split(b"\r\n\r\n", 1)
+        head += b"\r\n\r\n"
+        length = 0
+        for line in head.split(b"\r\n")[1:]:
+            name, _, value = line.partition(b":")
+            if name.strip().lower() == b"content-length":
+                length = int(value.strip())
+        while len(self.pending) < length:
+            data = self.request.recv(65536)
+            if not data:
+                return None
+            self.pending += data
+        body, self.pending = self.pending[:length], self.pending[length:]
+        target = head.split(b" ")[1].decode("latin-1") if b" " in head else "/"
+        return target, head + body
+
+    def send_response(self, body, extra=b"", status=b"200 OK"):
+        self.request.sendall(b"HTTP/1.1 " + status + b"\r\nContent-Length: " +
+                             str(len(body)).encode() + b"\r\n" + extra + b"\r\n" + body)
+
+    def wait_for_peer(self):
+        """Holds the connection until the client goes away or the lifetime ends."""
+        try:
+            while time.monotonic() < self.deadline:
+                self.request.settimeout(max(0.1, self.deadline - time.monotonic()))
+                if not self.request.recv(65536):
+                    return
+        except (OSError, socket.timeout):
+            return
+
+    def finish(self):
+        # The server closes the plain socket it accepted; a TLS wrapper is ours to close.
+        if isinstance(self.request, ssl.SSLSocket):
+            self.request.close()
+
+    def reset(self):
+        # A zero linger time turns close into a reset (and skips TLS's close_notify).
+        self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.request.close()
+
+    def handle(self):
+        try:
+            while True:
+                request = self.read_request()
+                if request is None or not self.respond(*request):
+                    return
+        except (OSError, ValueError, ssl.SSLError):
+            return
+
+    def respond(self, target, raw):
+        """Answers one request; returns whether the connection stays for another."""
+        url = urlsplit(target)
+        query = {k: v[-1] for k, v in parse_qs(url.query).items()}
+        number = lambda name, default=0: int(query.get(name, default))
+        path = url.path
+        if path == "/ok":
+            self.send_response(pattern_body(number("len", 10)))
+            return True
+        if path == "/echo":
+            client = "%s:%d" % self.client_address[:2]
+            extra = b"X-Client: " + client.encode() + b"\r\n"
+            if isinstance(self.request, ssl.SSLSocket):
+                name = getattr(self.request, "requested_server_name", None) or "-"
+                extra += b"X-TLS-Server-Name: " + name.encode() + b"\r\n"
+            self.send_response(raw, extra)
+            return True
+        if path == "/lines":
+            self.request.sendall(b"first\r\nsecond\nthird\r\n\r\nlast\r\n")
+            return False
+        if path == "/chunked":
+            sizes = [int(s, 16) for s in query.get("sizes", "1a,0").split(",")]
+            out = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+            for index, size in enumerate(sizes):
+                letter = bytes([ord("a") + index % 26])
+                out += b"%x\r\n" % size + letter * size + b"\r\n"
+            self.request.sendall(out)
+            return True
+        if path == "/stall":
+            self.wait_for_peer()
+            return False
+        if path in ("/stall-body", "/reset", "/close-early"):
+            length, send = number("len", 1000), number("send", 100)
+            self.request.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: " + str(length).encode() +
+                                 b"\r\n\r\n" + pattern_body(send))
+            if path == "/stall-body":
+                self.wait_for_peer()
+            elif path == "/reset":
+                time.sleep(0.05)  # let the bytes leave before the reset overtakes them
+                self.reset()
+            return False
+        if path == "/garbage":
+            self.request.sendall(b"THIS IS NOT HTTP\r\n\r\n")
+            return False
+        if path == "/huge-header":
+            self.request.sendall(b"HTTP/1.1 200 OK\r\nX-Huge: " + b"h" * number("size", 100000) +
+                                 b"\r\nContent-Length: 2\r\n\r\nok")
+            return True
+        if path == "/drip":
+            length, delay = number("len", 10), number("delay", 100) / 1000.0
+            self.request.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: " + str(length).encode() +
+                                 b"\r\n\r\n")
+            for byte in pattern_body(length):
+                if time.monotonic() + delay > self.deadline:
+                    return False
+                time.sleep(delay)
+                self.request.sendall(bytes([byte]))
+            return True
+        if path == "/close-after":
+            self.send_response(b"ok", b"Connection: keep-alive\r\n")
+            time.sleep(number("delay", 0) / 1000.0)
+            return False
+        self.send_response(b"unknown mode\n", status=b"404 Not Found")
+        return True
+
+
+class Server(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, tls_context):
+        self.tls_context = tls_context
+        super().__init__(("127.0.0.1", 0), Handler)
+
+
+def remember_server_name(connection, name, context):
+    connection.requested_server_name = name
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--run-dir", required=True)
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    args = parser.parse_args()
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    context.sni_callback = remember_server_name
+    plain, tls = Server(None), Server(context)
+    for server in (plain, tls):
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    with open(os.path.join(args.run_dir, "scripted.env.tmp"), "w") as out:
+        out.write("SCRIPTED_PORT=%d\nSCRIPTED_TLS_PORT=%d\n" %
+                  (plain.server_address[1], tls.server_address[1]))
+    os.replace(os.path.join(args.run_dir, "scripted.env.tmp"),
+               os.path.join(args.run_dir, "scripted.env"))
+    threading.Event().wait()
+
+
+if __name__ == "__main__":
+    main()
