@@ -14,6 +14,11 @@ function(quarrow_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} quarrow_testsupport GTest::gtest_main)
   target_link_options(${name} PRIVATE -mconsole)
   add_test(NAME ${name} COMMAND ${name})
+  # Under Wine a program that dies of a stack overflow can end with exit code 0: a test program
+  # passes only when GoogleTest itself says so.
+  set_tests_properties(${name} PROPERTIES
+    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ test"
+    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
 endfunction()
 
 add_library(quarrow_testsupport STATIC ${CMAKE_SOURCE_DIR}/tests/support/TempFolder.cpp)
