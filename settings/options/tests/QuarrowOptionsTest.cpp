@@ -109,12 +109,13 @@ TEST(QuarrowOptions, SettingsFileRoundTripKeepsUnknownKeysAndDefaults) {
   TQuarrowOptions reloaded;
   reloaded.LoadFromFile(path);
   EXPECT_EQ(L" (%d)", reloaded.GetString(osNumberFormat));  // the leading blank survives
-  reloaded.SetString(osUserAgent, L"");
+  reloaded.SetString(osNumberFormat, L"");  // written as the bare key name
   reloaded.SetString(osFTPAnonymouseUsername, L"someone");
   reloaded.SaveToFile(path);
+  EXPECT_NE(std::wstring::npos, FileText(path).find(L"  NumberFormat\r\n"));
   TQuarrowOptions third;
-  third.SetString(osFTPAnonymouseUsername, L"default-before-load");
   third.LoadFromFile(path);
+  EXPECT_EQ(L" (%d)", third.GetString(osNumberFormat));  // the default again at the next start
   EXPECT_EQ(L"someone", third.GetString(osFTPAnonymouseUsername));
 }
 
