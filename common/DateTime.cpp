@@ -351,7 +351,7 @@ namespace {
 // asking for gigabytes of blanks.
 constexpr int kMaxFieldWidth = 1024;
 
-struct TIntegerSpec {
+struct TIntegerField {
   bool leftAlign = false;
   bool zeroPad = false;
   int width = 0;
@@ -372,32 +372,32 @@ bool ReadFieldNumber(const std::wstring& s, size_t& at, int& value) {
 }
 
 // Reads flags, width, precision and the conversion after a '%'; `at` ends past the 'd'.
-bool ReadIntegerSpec(const std::wstring& s, size_t& at, TIntegerSpec& spec) {
+bool ReadIntegerField(const std::wstring& s, size_t& at, TIntegerField& field) {
   for (; at < s.size() && (s[at] == L'-' || s[at] == L'0'); ++at) {
-    if (s[at] == L'-') spec.leftAlign = true;
-    else spec.zeroPad = true;
+    if (s[at] == L'-') field.leftAlign = true;
+    else field.zeroPad = true;
   }
-  if (!ReadFieldNumber(s, at, spec.width)) return false;
+  if (!ReadFieldNumber(s, at, field.width)) return false;
   if (at < s.size() && s[at] == L'.') {
     ++at;
-    if (!ReadFieldNumber(s, at, spec.precision)) return false;
+    if (!ReadFieldNumber(s, at, field.precision)) return false;
   }
   if (at >= s.size() || (s[at] != L'd' && s[at] != L'D')) return false;
   ++at;
   return true;
 }
 
-std::wstring FormatOne(const TIntegerSpec& spec, int32_t value) {
+std::wstring FormatOne(const TIntegerField& field, int32_t value) {
   const int64_t wide = value;
   std::wstring digits = std::to_wstring(wide < 0 ? -wide : wide);
-  if (spec.precision > static_cast<int>(digits.size()))
-    digits.insert(0, spec.precision - digits.size(), L'0');
+  if (field.precision > static_cast<int>(digits.size()))
+    digits.insert(0, field.precision - digits.size(), L'0');
   const std::wstring sign = value < 0 ? L"-" : L"";
-  const int pad = spec.width - static_cast<int>(sign.size() + digits.size());
+  const int pad = field.width - static_cast<int>(sign.size() + digits.size());
   if (pad <= 0) return sign + digits;
-  if (spec.leftAlign) return sign + digits + std::wstring(pad, L' ');
+  if (field.leftAlign) return sign + digits + std::wstring(pad, L' ');
   // As in printf, zeros fill the field only when no precision says how many digits there are.
-  if (spec.zeroPad && spec.precision < 0) return sign + std::wstring(pad, L'0') + digits;
+  if (field.zeroPad && field.precision < 0) return sign + std::wstring(pad, L'0') + digits;
   return std::wstring(pad, L' ') + sign + digits;
 }
 
@@ -418,9 +418,9 @@ std::wstring FormatInteger(const std::wstring& pattern, int32_t value) {
       ++at;
       continue;
     }
-    TIntegerSpec spec;
-    if (argumentUsed || !ReadIntegerSpec(pattern, at, spec)) RaiseInvalidFormat(pattern);
-    out += FormatOne(spec, value);
+    TIntegerField field;
+    if (argumentUsed || !ReadIntegerField(pattern, at, field)) RaiseInvalidFormat(pattern);
+    out += FormatOne(field, value);
     argumentUsed = true;
   }
   return out;
