@@ -77,7 +77,7 @@ public:
   // Reading a stream written by another tree class raises ECustomTree "未知のフォーマット".
   virtual void SaveToStream(TStream& stream) const;
   virtual void LoadFromStream(TStream& stream);
-  void Assign(const TCustomTree& source);
+  virtual void Assign(const TCustomTree& source);
 
   // XML form with the registered element names under the root element GetRootTagName().
   void SaveToXMLStream(TStream& stream);

@@ -33,8 +33,8 @@ public:
   std::wstring GetRootTagName() const override;
   std::unique_ptr<TCustomNode> NodeFactory(int classId) override;
   // Copies the nodes through the binary form, and the click handler when the source is a
-  // TFolderTree too. Hides TCustomTree::Assign: call it on a TFolderTree.
-  void Assign(const TCustomTree& source);
+  // TFolderTree too.
+  void Assign(const TCustomTree& source) override;
 
   // Called with the chosen folder's node; the main window makes its Path the default folder.
   TFolderClickEvent OnFolderClick;
