@@ -8,6 +8,8 @@ the request path; numbers come from the query. Every connection ends within a mi
   /echo                     200, body = the request as received (head and body), header
                             X-Client = the client's address:port and, under TLS,
                             X-TLS-Server-Name = the SNI name sent ("-" for none); keeps it
+                            (any request with "Expect: 100-continue" and a body still to come
+                            first gets "100 Continue" with one header line)
   /lines                    no HTTP at all: "first\\r\\nsecond\\nthird\\r\\n\\r\\nlast\\r\\n", then closes
   /chunked?sizes=1a,0       chunked body, one chunk per hexadecimal size (0 ends it); keeps it
   /stall                    reads the request and never answers
@@ -18,6 +20,15 @@ the request path; numbers come from the query. Every connection ends within a mi
   /huge-header?size=N       200 with a header line of N bytes, then a 2-byte body
   /drip?len=N&delay=MS      headers, then the body one byte every MS milliseconds
   /close-after?delay=MS     200 with a 2-byte body and keep-alive, then closes after MS ms
+  /respond?status=S&h=LINE&body=B&len=N&cl=V&nocl=1&close=1
+                            status line "HTTP/1.1 " + S (default "200 OK"), each h a header line
+                            as given, body B or N pattern bytes, "Content-Length: " + V (default
+                            the body's length; nocl=1 leaves it out); close=1 closes after it
+  /hop/PATH?code=C&to=URL&once=T
+                            status C with "Location: URL" (none without to); with once=T only
+                            the first request carrying T gets C; without C (or after once):
+                            200, body = the request line as received; keeps the connection
+  /hop/PATH?left=N          302 to "<last element of PATH>?left=N-1" (relative) while N > 0
 
   scripted_server.py --run-dir DIR --cert PEM --key KEY
 writes DIR/scripted.pid and DIR/scripted.env (SCRIPTED_PORT, SCRIPTED_TLS_PORT).
@@ -34,6 +45,7 @@ from urllib.parse import parse_qs, urlsplit
 
 MAX_LIFETIME = 60.0
 PATTERN = b"0123456789"
+HOP_TOKENS_SEEN = set()  # /hop/...&once=T
 
 
 def pattern_body(length):
@@ -61,6 +73,9 @@ class Handler(socketserver.BaseRequestHandler):
             name, _, value = line.partition(b":")
             if name.strip().lower() == b"content-length":
                 length = int(value.strip())
+        # A client that announced its body with "Expect: 100-continue" waits for this.
+        if len(self.pending) < length and b"\r\nexpect: 100-continue\r\n" in head.lower():
+            self.request.sendall(b"HTTP/1.1 100 Continue\r\nX-Interim: yes\r\n\r\n")
         while len(self.pending) < length:
             data = self.request.recv(65536)
             if not data:
@@ -93,6 +108,40 @@ class Handler(socketserver.BaseRequestHandler):
         # A zero linger time turns close into a reset (and skips TLS's close_notify).
         self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         self.request.close()
+
+    def respond_as_told(self, lists):
+        """/respond: a response made of the query's parts, for header rules no server shows."""
+        last = lambda name, default: lists.get(name, [default])[-1]
+        body = last("body", "").encode("latin-1")
+        if "len" in lists:
+            body = pattern_body(int(last("len", "0")))
+        head = b"HTTP/1.1 " + last("status", "200 OK").encode("latin-1") + b"\r\n"
+        for line in lists.get("h", []):
+            head += line.encode("latin-1") + b"\r\n"
+        if last("nocl", "") != "1":
+            head += b"Content-Length: " + last("cl", str(len(body))).encode("latin-1") + b"\r\n"
+        self.request.sendall(head + b"\r\n" + body)
+        return last("close", "") != "1"
+
+    def hop(self, path, query, raw):
+        """/hop/: redirects and other 3xx answers for the transfer thread's redirect loop."""
+        code, location = query.get("code"), query.get("to")
+        if "left" in query:
+            left = int(query["left"])
+            code = "302" if left > 0 else None
+            location = "%s?left=%d" % (path.rsplit("/", 1)[-1], left - 1)
+        token = query.get("once")
+        if token is not None:
+            if token in HOP_TOKENS_SEEN:
+                code = None
+            HOP_TOKENS_SEEN.add(token)
+        if code is None:
+            self.send_response(raw.split(b"\r\n", 1)[0])
+            return True
+        extra = b"Location: " + location.encode("latin-1") + b"\r\n" if location else b""
+        body = b"" if code == "304" else b"hop\n"  # a 304 never has a body
+        self.send_response(body, extra, status=code.encode() + b" Hop")
+        return True
 
     def handle(self):
         try:
@@ -161,10 +210,15 @@ class Handler(socketserver.BaseRequestHandler):
                 time.sleep(delay)
                 self.request.sendall(bytes([byte]))
             return True
+        if path == "/respond":
+            lists = parse_qs(url.query, keep_blank_values=True, encoding="latin-1")
+            return self.respond_as_told(lists)
         if path == "/close-after":
             self.send_response(b"ok", b"Connection: keep-alive\r\n")
             time.sleep(number("delay", 0) / 1000.0)
             return False
+        if path.startswith("/hop/"):
+            return self.hop(path, query, raw)
         self.send_response(b"unknown mode\n", status=b"404 Not Found")
         return True
 

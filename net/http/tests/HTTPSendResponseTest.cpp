@@ -1,0 +1,328 @@
+// What the engine makes of responses: sizes and positions, byte ranges written where they
+// belong, the stream handed over by OnGetStream with the suggested file name, gzip bodies,
+// chunked bodies, answers whose body nobody wants, and Set-Cookie lines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/FileStream.h"
+#include "common/MemoryStream.h"
+#include "common/TextCodec.h"
+#include "net/cookies/CookieManager.h"
+#include "net/http/HTTPSend.h"
+#include "net/http/tests/HttpTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+TEST(HTTPSendResponse, WholeFileWithItsSizes) {
+  const std::string big = DocumentBytes("big.bin");
+  THTTPSend http;
+  TMemoryStream response;
+  ASSERT_TRUE(http.Get(NginxUrl("/big.bin"), &response)) << http.ResultString;
+  EXPECT_EQ(200, http.ResultCode);
+  EXPECT_EQ(2, http.ResultClass());
+  EXPECT_EQ(0, http.ResultDetail());
+  EXPECT_EQ("OK", http.ResultString);
+  EXPECT_EQ(static_cast<int64_t>(big.size()), http.ContentLength);
+  EXPECT_EQ(static_cast<int64_t>(big.size()), http.TotalSize);
+  EXPECT_EQ(1, http.TransferMode);
+  EXPECT_EQ(L"application/octet-stream", http.MimeType);
+  EXPECT_FALSE(http.Decompressing);
+  EXPECT_TRUE(response.Bytes() == big);
+}
+
+TEST(HTTPSendResponse, LengthAndRangeFields) {
+  const struct {
+    std::wstring url;
+    int code;
+    int64_t contentLength, totalSize, received;
+  } cases[] = {
+      {RespondUrl("206 Partial Content", {"Content-Range: bytes 100-199/1000"}, "&len=100"), 206, 100, 1000, 100},
+      {RespondUrl("200 OK", {}, "&len=1234&cl=1234%3B"), 200, 1234, 1234, 1234},
+      {RespondUrl("206 Partial Content", {"Content-Range: bytes 4294967296-4294967305/5368709120"}, "&len=10"),
+       206, 10, 5368709120LL, 10},
+      {RespondUrl("200 OK", {}, "&len=0"), 200, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    THTTPSend http;
+    TMemoryStream response;
+    EXPECT_TRUE(http.Get(c.url, &response)) << http.ResultString;
+    EXPECT_EQ(c.code, http.ResultCode);
+    EXPECT_EQ(c.contentLength, http.ContentLength);
+    EXPECT_EQ(c.totalSize, http.TotalSize);
+    EXPECT_EQ(c.received, response.Size());
+    EXPECT_TRUE(response.Bytes() == PatternBytes(static_cast<size_t>(c.received)));
+  }
+}
+
+TEST(HTTPSendResponse, RangesLandByteExact) {
+  const std::string big = DocumentBytes("big.bin");
+  const struct {
+    const char* name;
+    std::string existing;  // the file before the request
+    std::vector<THTTPRange> ranges;
+    std::wstring protocol = L"1.1";
+  } cases[] = {
+      // Two ranges in one call, the second positioned at its first byte.
+      {"two ranges", "", {{L"0-1048575", false}, {L"1048576-", true}}},
+      // HTTP/1.0 closes after each answer: the second range needs a connection of its own.
+      {"two ranges, HTTP/1.0", "", {{L"0-99999", false}, {L"100000-", true}}, L"1.0"},
+      // A resume: the part already there stays, the damaged tail is overwritten.
+      {"resume", big.substr(0, 1000000) + std::string(5000, '#'), {{L"1000000-", true}}},
+      // Positioning never moves beyond the end of what the file holds: this one appends.
+      {"append", big.substr(0, 3000), {{L"3000-", true}}},
+  };
+  for (const auto& c : cases) {
+    TTempFolder folder;
+    std::wstring path = folder.File(L"target.bin");
+    WriteBytes(path, c.existing);
+    {
+      TFileStream file(path, TFileMode::OpenReadWrite);
+      file.Seek(0, TSeekOrigin::End);
+      THTTPSend http;
+      http.Ranges = c.ranges;
+      http.Protocol = c.protocol;
+      int requests = 0;
+      http.OnRequest = [&](THTTPSend&) { ++requests; };
+      ASSERT_TRUE(http.Get(NginxUrl("/big.bin"), &file)) << c.name << ": " << http.ResultString;
+      EXPECT_EQ(206, http.ResultCode) << c.name;
+      EXPECT_EQ(static_cast<int64_t>(big.size()), http.TotalSize) << c.name;
+      EXPECT_EQ(static_cast<int>(c.ranges.size()), requests) << c.name;
+      EXPECT_EQ(L"bytes=" + c.ranges.back().Text, http.RequestHeaders.GetValue(L"Range")) << c.name;
+    }
+    EXPECT_TRUE(ReadBytes(path) == big) << c.name;
+  }
+}
+
+TEST(HTTPSendResponse, A200AnswerToARangeStartsAtZero) {
+  // The scripted server ignores ranges: the whole body replaces what the file held.
+  TMemoryStream response(std::string(50, '#'));
+  response.Seek(0, TSeekOrigin::End);
+  THTTPSend http;
+  http.Ranges.push_back({L"50-", true});
+  ASSERT_TRUE(http.Get(ScriptedUrl("/ok?len=80"), &response));
+  EXPECT_EQ(200, http.ResultCode);
+  EXPECT_EQ(80, http.TotalSize);
+  EXPECT_TRUE(response.Bytes() == PatternBytes(80));
+}
+
+TEST(HTTPSendResponse, HooksInTheirOrderWithTheSuggestedName) {
+  const struct {
+    std::string path;
+    std::string fileName;
+  } cases[] = {
+      {"/disposition", "suggested name.txt"},
+      {"/small.txt", ""},
+  };
+  for (const auto& c : cases) {
+    THTTPSend http;
+    std::vector<std::string> calls;
+    TMemoryStream target;
+    http.OnRequest = [&](THTTPSend&) { calls.push_back("request"); };
+    http.OnHeaders = [&](THTTPSend& sender) {
+      calls.push_back("headers " + std::to_string(sender.ResultCode));
+    };
+    http.OnGetStream = [&](THTTPSend&, const std::string& fileName, TStream*& stream) {
+      calls.push_back("stream " + fileName);
+      stream = &target;
+    };
+    http.OnBodyBegin = [&](THTTPSend&) { calls.push_back("begin"); };
+    http.OnBodyDone = [&](THTTPSend& sender) {
+      calls.push_back("done " + std::to_string(sender.Socket().IsConnected()));
+    };
+    ASSERT_TRUE(http.Get(NginxUrl(c.path), nullptr)) << http.ResultString;
+    EXPECT_EQ((std::vector<std::string>{"request", "headers 200", "stream " + c.fileName, "begin", "done 1"}),
+              calls);
+    EXPECT_TRUE(target.Bytes() == DocumentBytes("small.txt"));
+  }
+}
+
+TEST(HTTPSendResponse, ServerNamesAreCutToTheirLastElement) {
+  const struct {
+    std::string disposition;
+    std::string fileName;
+  } cases[] = {
+      {"attachment; filename=\"../../Windows/win.ini\"", "win.ini"},
+      {"attachment; filename=..\\..\\evil.exe", "evil.exe"},
+      {"attachment; filename=\"..\"", ""},
+      // In the system's code page; the second byte of 表 is the code of "\\".
+      {"attachment; filename=\"" + WideToAnsi(L"資料/表示.txt") + "\"", WideToAnsi(L"表示.txt")},
+  };
+  for (const auto& c : cases) {
+    THTTPSend http;
+    std::string seen = "not called";
+    TMemoryStream target;
+    http.OnGetStream = [&](THTTPSend&, const std::string& fileName, TStream*& stream) {
+      seen = fileName;
+      stream = &target;
+    };
+    ASSERT_TRUE(http.Get(RespondUrl("200 OK", {"Content-Disposition: " + c.disposition}, "&len=5"), nullptr));
+    EXPECT_EQ(c.fileName, seen) << c.disposition;
+  }
+}
+
+TEST(HTTPSendResponse, NoStreamMeansUserAbort) {
+  const struct {
+    int handlerCode;  // 0: the handler leaves the result alone
+    std::string handlerText;
+    int code;
+    std::string text;
+  } cases[] = {
+      {0, "", 1, "User Abort"},
+      {11, "cannot open the file", 11, "cannot open the file"},
+  };
+  for (const auto& c : cases) {
+    THTTPSend http;
+    bool began = false;
+    http.OnBodyBegin = [&](THTTPSend&) { began = true; };
+    http.OnGetStream = [&](THTTPSend& sender, const std::string&, TStream*& stream) {
+      stream = nullptr;
+      if (c.handlerCode) {
+        sender.ResultCode = c.handlerCode;
+        sender.ResultString = c.handlerText;
+      }
+    };
+    EXPECT_FALSE(http.Get(NginxUrl("/big.bin"), nullptr));
+    EXPECT_EQ(c.code, http.ResultCode);
+    EXPECT_EQ(c.text, http.ResultString);
+    EXPECT_FALSE(began);
+    // The unread body must not meet the next request.
+    EXPECT_EQ(L"", http.ConnectedHost);
+  }
+}
+
+TEST(HTTPSendResponse, ErrorAnswersAreReadAndThrownAway) {
+  THTTPSend http;
+  bool asked = false;
+  bool began = false;
+  http.OnGetStream = [&](THTTPSend&, const std::string&, TStream*&) { asked = true; };
+  http.OnBodyBegin = [&](THTTPSend&) { began = true; };
+  TMemoryStream response;
+  http.Get(NginxUrl("/not-found-body"), &response);
+  EXPECT_EQ(404, http.ResultCode);
+  EXPECT_EQ(4, http.ResultClass());
+  EXPECT_EQ(4, http.ResultDetail());
+  EXPECT_EQ("Not Found", http.ResultString);
+  EXPECT_EQ(0, response.Size());
+  EXPECT_FALSE(asked);
+  EXPECT_FALSE(began);
+  // The body left the connection, so the next request goes over the same one.
+  EXPECT_EQ(L"127.0.0.1", http.ConnectedHost);
+  ASSERT_TRUE(http.Get(NginxUrl("/small.txt"), &response));
+  EXPECT_TRUE(response.Bytes() == DocumentBytes("small.txt"));
+
+  // Answers that never carry a body end at their header block, whatever their length says.
+  THTTPSend notModified;
+  notModified.Timeout = 3000;
+  TMemoryStream none;
+  EXPECT_FALSE(notModified.Get(RespondUrl("304 Not Modified", {}, "&cl=100"), &none));
+  EXPECT_EQ(304, notModified.ResultCode);
+  EXPECT_EQ(100, notModified.ContentLength);
+}
+
+TEST(HTTPSendResponse, ChunkedBodies) {
+  const struct {
+    std::string sizes;
+    std::string body;
+  } cases[] = {
+      {"1a,0", std::string(26, 'a')},
+      {"1,2,3,0", "abbccc"},
+      {"10000,0", std::string(65536, 'a')},
+  };
+  for (const auto& c : cases) {
+    THTTPSend http;
+    TMemoryStream response;
+    ASSERT_TRUE(http.Get(ScriptedUrl("/chunked?sizes=" + c.sizes), &response)) << http.ResultString;
+    EXPECT_EQ(2, http.TransferMode);
+    EXPECT_EQ(-1, http.ContentLength);
+    EXPECT_EQ(-1, http.TotalSize);
+    EXPECT_TRUE(response.Bytes() == c.body) << c.sizes;
+  }
+}
+
+TEST(HTTPSendResponse, GzipBodiesAreDecoded) {
+  const std::string text = DocumentBytes("text.txt");
+  WriteDocument("text.txt.gz", GzipBytes(text));
+  const struct {
+    std::wstring url;
+    std::wstring acceptEncoding;  // the caller's line, or ""
+    int transferMode;
+  } cases[] = {
+      {NginxUrl("/gzip/text.txt"), L"Accept-Encoding: gzip", 2},  // nginx encodes: chunked
+      {NginxUrl("/encoded/text.txt.gz"), L"", 1},                // stored gzip with its length
+  };
+  for (const auto& c : cases) {
+    TTempFolder folder;
+    std::wstring path = folder.File(L"decoded.txt");
+    bool decodingAtBegin = false;
+    {
+      TFileStream file(path, TFileMode::Create);
+      THTTPSend http;
+      if (!c.acceptEncoding.empty()) http.RequestHeaders.Add(c.acceptEncoding);
+      http.OnBodyBegin = [&](THTTPSend& sender) { decodingAtBegin = sender.Decompressing; };
+      ASSERT_TRUE(http.Get(c.url, &file)) << http.ResultCode << " " << http.ResultString;
+      EXPECT_EQ(L"gzip", http.ResponseHeaders.GetValue(L"Content-Encoding"));
+      EXPECT_EQ(c.transferMode, http.TransferMode);
+      EXPECT_TRUE(http.Decompressing);
+    }
+    EXPECT_TRUE(decodingAtBegin);
+    EXPECT_TRUE(ReadBytes(path) == text);
+  }
+}
+
+TEST(HTTPSendResponse, SetCookieLinesAreStored) {
+  const std::string setCookie = "Set-Cookie: sid=abc123; expires=Fri, 01 Jan 2100 00:00:00 GMT; path=/";
+  const std::string second = "Set-Cookie: lang=ja; expires=Fri, 01 Jan 2100 00:00:00 GMT; path=/";
+  const struct {
+    bool processCookies;
+    bool head;
+    bool stored;
+  } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+  for (const auto& c : cases) {
+    TCookieManager cookies;
+    THTTPSend http;
+    http.CookieManager = &cookies;
+    http.ProcessCookies = c.processCookies;
+    TMemoryStream response;
+    std::wstring url = RespondUrl("200 OK", {setCookie, second}, "&body=ok");
+    if (c.head)
+      http.Head(url);
+    else
+      ASSERT_TRUE(http.Get(url, &response));
+    size_t setCookieLines = 0;
+    for (size_t i = 0; i < http.ResponseHeaders.Count(); ++i)
+      setCookieLines += http.ResponseHeaders.Record(i).Name == L"Set-Cookie";
+    EXPECT_EQ(2u, setCookieLines);
+    EXPECT_EQ(c.stored ? L"Cookie: lang=ja; sid=abc123;" : L"",
+              CookieHeaderFor(ScriptedUrl("/echo"), cookies));
+    THTTPSend next;
+    next.CookieManager = &cookies;
+    TMemoryStream echoed;
+    ASSERT_TRUE(next.Get(ScriptedUrl("/echo"), &echoed));
+    TEchoedRequest echo = ParseEcho(echoed.Bytes());
+    EXPECT_EQ(c.stored ? 1u : 0u, echo.CountOf("Cookie"));
+    if (c.stored) {
+      EXPECT_EQ("lang=ja; sid=abc123;", echo.Value("Cookie"));
+      // The line sits where the engine puts it: after User-Agent, before Host.
+      EXPECT_EQ((std::vector<std::string>{"User-Agent", "Cookie", "Host", "Connection", "Referer"}), echo.Names());
+    }
+  }
+}
+
+TEST(HTTPSendResponse, HeadReadsHeadersOnly) {
+  THTTPSend http;
+  bool asked = false;
+  http.OnGetStream = [&](THTTPSend&, const std::string&, TStream*&) { asked = true; };
+  EXPECT_FALSE(http.Head(NginxUrl("/big.bin")));  // no body was read
+  EXPECT_EQ(200, http.ResultCode);
+  EXPECT_EQ(std::to_wstring(DocumentBytes("big.bin").size()), http.ResponseHeaders.GetValue(L"Content-Length"));
+  EXPECT_EQ(0, http.ContentLength);
+  EXPECT_EQ(-1, http.TotalSize);
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(0u, http.RequestText.find("HEAD /big.bin HTTP/1.1\r\n"));
+  // Nothing follows a HEAD answer: the connection serves the next request.
+  EXPECT_EQ(L"127.0.0.1", http.ConnectedHost);
+  TMemoryStream response;
+  ASSERT_TRUE(http.Get(NginxUrl("/small.txt"), &response));
+  EXPECT_TRUE(response.Bytes() == DocumentBytes("small.txt"));
+}
