@@ -17,4 +17,4 @@ wineserver -p
 wine cmd /c exit >/dev/null 2>&1 || true
 
 cd "$BUILD_DIR"
-ctest --output-on-failure --timeout 900 "$@"
+ctest --output-on-failure --timeout 600 "$@"
