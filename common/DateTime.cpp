@@ -90,8 +90,9 @@ TDateTime SystemTimeToDateTime(const SYSTEMTIME& time) {
                         time.wMilliseconds);
 }
 
-SYSTEMTIME DateTimeToSystemTime(TDateTime value) {
-  const TDateTimeParts parts = DecodeDateTime(value);
+SYSTEMTIME DateTimeToSystemTime(TDateTime value) { return PartsToSystemTime(DecodeDateTime(value)); }
+
+SYSTEMTIME PartsToSystemTime(const TDateTimeParts& parts) {
   SYSTEMTIME time{};
   time.wYear = static_cast<WORD>(parts.year);
   time.wMonth = static_cast<WORD>(parts.month);

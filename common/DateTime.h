@@ -50,6 +50,7 @@ TDateTimeParts DecodeDateTime(TDateTime value);
 
 TDateTime SystemTimeToDateTime(const SYSTEMTIME& time);
 SYSTEMTIME DateTimeToSystemTime(TDateTime value);
+SYSTEMTIME PartsToSystemTime(const TDateTimeParts& parts);
 
 // Reads "yyyy-mm-dd hh:nn" or "yyyy-mm-dd hh:nn:ss" (blanks around it allowed; month, day and
 // time parts may have one digit). False for any other text or a date that does not exist.

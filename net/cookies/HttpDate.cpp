@@ -130,13 +130,7 @@ bool ParseHttpDate(const std::wstring& text, TDateTimeParts& utc) {
 bool HttpDateToLocal(const std::wstring& text, TDateTime& local) {
   TDateTimeParts parts;
   if (!ParseHttpDate(text, parts)) return false;
-  SYSTEMTIME utc{};
-  utc.wYear = static_cast<WORD>(parts.year);
-  utc.wMonth = static_cast<WORD>(parts.month);
-  utc.wDay = static_cast<WORD>(parts.day);
-  utc.wHour = static_cast<WORD>(parts.hour);
-  utc.wMinute = static_cast<WORD>(parts.minute);
-  utc.wSecond = static_cast<WORD>(parts.second);
+  SYSTEMTIME utc = PartsToSystemTime(parts);
   // The zone rules of the date itself (summer time then, not now).
   SYSTEMTIME localTime;
   if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &localTime)) return false;
