@@ -131,13 +131,15 @@ bool TGzipDecompressStream::ReadExtraField() {
   return Advance(TState::FileName);
 }
 
-// Takes what is buffered into text; true once the terminating zero byte has been read.
+// Takes what is buffered into text; true once the terminating zero byte has been read. A name
+// that never ends is consumed but kept only up to a sane length, so a peer cannot fill memory.
 bool TGzipDecompressStream::ReadZeroTerminated(std::string& text) {
+  const size_t kMaxHeaderText = 4096;
   const char* p = reinterpret_cast<const char*>(Front());
   size_t available = Buffered();
   const void* zero = std::memchr(p, 0, available);
   size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - p) : available;
-  text.append(p, length);
+  if (text.size() < kMaxHeaderText) text.append(p, std::min(length, kMaxHeaderText - text.size()));
   Consume(zero ? length + 1 : length);
   return zero != nullptr;
 }

@@ -520,6 +520,7 @@ bool THTTPSend::Preallocate(TStream& target, bool& extended) {
   int64_t position = 0;
   try {
     position = target.Position();
+    if (ContentLength > INT64_MAX - position) throw EStreamError(L"Content-Length が大きすぎます");
     if (target.Size() < position + ContentLength) {
       target.SetSize(position + ContentLength);
       extended = true;

@@ -54,7 +54,8 @@ void THeaderList::Insert(size_t index, const std::wstring& text) {
     size_t colon = line.find(L':');
     if (colon == std::wstring::npos) continue;
     TFieldValueRec record{Trim(line.substr(0, colon)), Trim(line.substr(colon + 1))};
-    size_t existing = IndexOf(record.Name);
+    // Responses keep every line: no scan then, so a flood of header lines stays linear.
+    size_t existing = DuplicatePolicy == dpAddAnyway ? records_.size() : IndexOf(record.Name);
     if (existing < records_.size() && DuplicatePolicy != dpAddAnyway) {
       switch (DuplicatePolicy) {
         case dpReplace:

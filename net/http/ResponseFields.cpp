@@ -19,8 +19,9 @@ bool ParseDecimal(const std::wstring& text, int64_t& value) {
   const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   for (; i < text.size(); ++i) {
     if (!IsDigit(text[i])) return false;
-    magnitude = magnitude * 10 + static_cast<uint64_t>(text[i] - L'0');
-    if (magnitude > limit) return false;
+    const uint64_t digit = static_cast<uint64_t>(text[i] - L'0');
+    if (magnitude > (limit - digit) / 10) return false;  // checked before it could wrap
+    magnitude = magnitude * 10 + digit;
   }
   value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
   return true;

@@ -36,6 +36,10 @@ void TAbortSignal::Raise() {
 
 void TAbortSignal::Reset() {
   raised_.store(false);
+  DrainStale();
+}
+
+void TAbortSignal::DrainStale() {
   char drain[16];
   while (recv(socket_, drain, sizeof(drain), 0) > 0) {
   }

@@ -16,6 +16,8 @@ public:
 
   void Raise();
   bool IsRaised() const { return raised_.load(); }
+  // Empties the wake-up socket without touching the flag.
+  void DrainStale();
   void Reset();
   SOCKET Handle() const { return socket_; }
 
