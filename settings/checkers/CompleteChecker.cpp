@@ -72,7 +72,8 @@ std::wstring TCompleteChecker::FileName() const {
 bool TCompleteChecker::Load(const std::wstring& path, TLibrary& library,
                             TPluginPathQuery& isSupported, TPluginPathQuery& check) {
   TQuietErrorMode quiet;
-  library.reset(LoadLibraryW(path.c_str()));
+  // A plug-in's own helper libraries are looked for beside it, not beside the program.
+  library.reset(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   if (!library) return false;
   isSupported = PathQuery(library.get(), "IsSupported");
   check = PathQuery(library.get(), "Check");

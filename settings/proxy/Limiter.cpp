@@ -41,11 +41,7 @@ TLimitterDataList GetLimitterList(const TIniTree& tree) {
 }
 
 void SetLimitterList(TIniTree& tree, const TLimitterDataList& list) {
-  TIniNode* section = nullptr;
-  if (!tree.FindSection(kSection, section)) {
-    section = tree.AddNode(nullptr, kSection);
-    section->SetSorted(false);
-  }
+  TIniNode* section = tree.MakeListSection(kSection);
   section->Clear();
   for (const TLimitterDataRec& entry : list) tree.AddNode(section, LimitterItemText(entry));
 }

@@ -40,16 +40,6 @@ std::vector<std::wstring> SplitFields(const std::wstring& text) {
 
 const wchar_t* FlagText(bool value) { return value ? L"1" : L"0"; }
 
-// The options object builds both sections before loading; a bare tree gets them here. A new
-// section is keyed unless told otherwise.
-TIniNode* ListSection(TIniTree& tree, const std::wstring& name) {
-  TIniNode* section = nullptr;
-  if (tree.FindSection(name, section)) return section;
-  section = tree.MakeSection(name);
-  section->SetSorted(false);
-  return section;
-}
-
 bool BooleanValue(const TIniTree& tree, const wchar_t* key) {
   TIniNode* node = tree.FindValue(key);
   return node && node->AsBoolean();
@@ -162,7 +152,7 @@ void TProxyList::ReadProxyList(TIniTree& tree) {
   RandomSelect = BooleanValue(tree, L"RandomSelect");
 
   entries_.clear();
-  TIniNode* section = ListSection(tree, L"ProxyList::" + SettingsName());
+  TIniNode* section = tree.MakeListSection(L"ProxyList::" + SettingsName());
   for (size_t i = 0; i < section->Count(); ++i) {
     TProxyRec entry;
     if (ParseItem(section->Item(i)->Name(), entry)) entries_.push_back(entry);
@@ -175,7 +165,7 @@ void TProxyList::WriteProxyList(TIniTree& tree) const {
   tree.MakeBoolean(L"NoCache", NoCache);
   tree.MakeBoolean(L"RandomSelect", RandomSelect);
 
-  TIniNode* section = ListSection(tree, L"ProxyList::" + SettingsName());
+  TIniNode* section = tree.MakeListSection(L"ProxyList::" + SettingsName());
   section->Clear();
   for (const TProxyRec& entry : entries_) tree.AddNode(section, ItemText(entry));
 }
