@@ -313,7 +313,7 @@ private:
 
   // The locale's own date and time forms. Before 1601 the system refuses; our own form stands in.
   std::wstring DateText(DWORD flags) const {
-    SYSTEMTIME time = DateTimeToSystemTime(value_);
+    SYSTEMTIME time = PartsToSystemTime(parts_);
     wchar_t buffer[128];
     int length = GetDateFormatW(LOCALE_USER_DEFAULT, flags, &time, nullptr, buffer, 128);
     if (length > 0) return std::wstring(buffer, length - 1);
@@ -321,7 +321,7 @@ private:
   }
 
   std::wstring TimeText(DWORD flags) const {
-    SYSTEMTIME time = DateTimeToSystemTime(value_);
+    SYSTEMTIME time = PartsToSystemTime(parts_);
     wchar_t buffer[128];
     int length = GetTimeFormatW(LOCALE_USER_DEFAULT, flags, &time, nullptr, buffer, 128);
     if (length > 0) return std::wstring(buffer, length - 1);

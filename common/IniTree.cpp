@@ -139,7 +139,10 @@ TIniNode* TIniTree::MakeBoolean(const std::wstring& name, bool value) {
   return MakeValue(name, value ? L"True" : L"False");
 }
 
-void TIniTree::Assign(const TIniTree& source) {
+void TIniTree::Assign(const TCustomTree& other) {
+  auto* tree = dynamic_cast<const TIniTree*>(&other);
+  if (!tree) throw EIniTree(TreeErrorText(L"TIniTree", L"Assign", L"Source must be TIniTree.\r\n"));
+  const TIniTree& source = *tree;
   Clear();
   current_ = nullptr;
   for (size_t s = 0; s < source.Root()->Count(); ++s) {

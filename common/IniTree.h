@@ -77,7 +77,8 @@ public:
   void LoadFromFile(const std::wstring& path);
   // Replaces the file in one step (written beside it first).
   void SaveToFile(const std::wstring& path) const;
-  void Assign(const TIniTree& source);
+  // Copies sections, their kinds and items from another settings tree.
+  void Assign(const TCustomTree& source) override;
 
 protected:
   void NodeRemoving(TCustomNode* node) override;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "common/DateTime.h"
 #include "common/Exceptions.h"
 #include "common/FileSystem.h"
@@ -38,7 +40,7 @@ std::wstring NumberedName(const std::wstring& path, const std::wstring& pattern)
   std::wstring folder = slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
   TSplitName split = SplitExtension(path.substr(folder.size()));
   std::wstring previous;
-  for (int32_t n = 2; n > 0; ++n) {
+  for (int32_t n = 2; n < INT32_MAX; ++n) {
     std::wstring candidate = folder + split.base + FormatDateTime(FormatInteger(pattern, n), Now()) + split.extension;
     if (!NameTaken(candidate)) return candidate;
     // A pattern that does not number (no %d) names the same file each time.

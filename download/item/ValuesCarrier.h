@@ -21,6 +21,8 @@ public:
   // Reads every object's values; values the objects disagree on become mixed.
   void Load() {
     ready_ = false;
+    std::fill(loaded_.begin(), loaded_.end(), false);
+    std::fill(mixed_.begin(), mixed_.end(), false);
     loading_ = true;
     for (TObject* object : objects_) ReadProps(*object);
     loading_ = false;

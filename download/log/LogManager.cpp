@@ -51,11 +51,11 @@ void TLogManager::Bind(TLogTree& tree) {
   if (tree.manager_ == this) return;
   if (tree.manager_) tree.manager_->Unbind(tree);
   tree.manager_ = this;
-  trees_.push_back(&tree);
+  trees_.insert(&tree);
 }
 
 void TLogManager::Unbind(TLogTree& tree) {
-  trees_.erase(std::remove(trees_.begin(), trees_.end(), &tree), trees_.end());
+  trees_.erase(&tree);
   tree.manager_ = nullptr;
   if (current_ != &tree) return;
   current_ = nullptr;

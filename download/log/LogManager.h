@@ -3,6 +3,7 @@
 // items get their trees from NewTree and free them with themselves.
 #pragma once
 #include <memory>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,6 @@ private:
   TLogTypeItems types_;
   unsigned maxLogCount_ = 50;
   ILogViewer* viewer_ = nullptr;
-  std::vector<TLogTree*> trees_;
+  std::unordered_set<TLogTree*> trees_;  // one per item: removal must not scan them all
   TLogTree* current_ = nullptr;
 };

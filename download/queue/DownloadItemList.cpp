@@ -29,10 +29,11 @@ int TDownloadItemList::Add(TDownloadItem* item) {
   return Count() - 1;
 }
 
+// A new item cannot be listed already, so no search: loading a large queue stays linear.
 int TDownloadItemList::Add(std::unique_ptr<TDownloadItem> item) {
-  int index = Add(item.get());
-  if (index >= 0 && ownsItems_) item.release();
-  return index;
+  if (!ownsItems_) throw Exception(L"TDownloadItemList.Add: this list does not own its items");
+  items_.push_back(item.release());
+  return Count() - 1;
 }
 
 TDownloadItem* TDownloadItemList::Get(int index) const {

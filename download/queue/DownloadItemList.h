@@ -20,6 +20,7 @@ public:
 
   // Appends unless the same item is already listed; its index, or -1 when it was present.
   int Add(TDownloadItem* item);
+  // For an owning list only: it takes the item over.
   int Add(std::unique_ptr<TDownloadItem> item);
   // Raises "TDownloadItemList.Get" for an index out of range.
   TDownloadItem* Get(int index) const;
