@@ -5,6 +5,11 @@
 #include "common/Exceptions.h"
 
 std::wstring SystemErrorText(unsigned long errorCode) {
+  std::wstring text = SystemMessageText(errorCode);
+  return text.empty() ? L"エラー " + std::to_wstring(errorCode) : text;
+}
+
+std::wstring SystemMessageText(unsigned long errorCode) {
   wchar_t* buffer = nullptr;
   DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -13,7 +18,6 @@ std::wstring SystemErrorText(unsigned long errorCode) {
   if (buffer) LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
     text.pop_back();
-  if (text.empty()) text = L"エラー " + std::to_wstring(errorCode);
   return text;
 }
 

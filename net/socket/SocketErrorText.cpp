@@ -8,19 +8,9 @@
 
 #include <cwchar>
 
-namespace {
+#include "common/Win32Error.h"
 
-std::wstring SystemText(int code) {
-  wchar_t* buffer = nullptr;
-  DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = length ? std::wstring(buffer, length) : L"";
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
-    text.pop_back();
-  return text;
-}
+namespace {
 
 const wchar_t* OwnText(int code) {
   switch (static_cast<long>(code)) {
@@ -59,7 +49,7 @@ const wchar_t* OwnText(int code) {
 }  // namespace
 
 std::wstring SocketErrorText(int code) {
-  std::wstring text = SystemText(code);
+  std::wstring text = SystemMessageText(code);
   if (!text.empty()) return text;
   if (const wchar_t* own = OwnText(code)) return own;
   wchar_t number[24];
