@@ -14,13 +14,13 @@ std::wstring TreeErrorText(const std::wstring& className, const std::wstring& op
   return className + L"." + operation + L":\r\n" + detail;
 }
 
-static std::wstring MessageOf(const std::exception& e) {
+std::wstring ExceptionMessage(const std::exception& e) {
   if (auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
   return Utf8ToWide(e.what());
 }
 
 std::wstring DescribeExceptionChain(const std::exception& e) {
-  std::wstring text = MessageOf(e);
+  std::wstring text = ExceptionMessage(e);
   try {
     std::rethrow_if_nested(e);
   } catch (const std::exception& inner) {

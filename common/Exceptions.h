@@ -33,5 +33,8 @@ class EStreamError : public Exception { using Exception::Exception; };
 std::wstring TreeErrorText(const std::wstring& className, const std::wstring& operation,
                            const std::wstring& detail);
 
+// The message of any exception: ours as it is, others from what() (UTF-8).
+std::wstring ExceptionMessage(const std::exception& e);
+
 // Every message of a chain of nested exceptions, outermost first, one per line (for logs).
 std::wstring DescribeExceptionChain(const std::exception& e);

@@ -15,6 +15,11 @@ bool DirectoryExists(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool IsReadOnlyFile(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 // Length of the root that is never created: "C:\", "\\server\share\" or a leading "\".
 static size_t RootLength(const std::wstring& path) {
   if (path.size() >= 2 && path[1] == L':') return path.size() >= 3 && (path[2] == L'\\' || path[2] == L'/') ? 3 : 2;

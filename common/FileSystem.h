@@ -6,6 +6,8 @@
 // True for an existing file, false for a folder or nothing.
 bool FileExists(const std::wstring& path);
 bool DirectoryExists(const std::wstring& path);
+// True for an existing file or folder with the read-only attribute.
+bool IsReadOnlyFile(const std::wstring& path);
 // Creates every missing level of a folder path; drive roots ("C:\") and UNC roots
 // ("\\server\share") are taken as they are. Raises Exception with the system's text on failure.
 void ForceDirectories(const std::wstring& folder);

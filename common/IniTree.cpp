@@ -112,6 +112,10 @@ TIniNode* TIniTree::AddNode(TIniNode* parent, const std::wstring& name) {
 
 TIniNode* TIniTree::MakeValue(const std::wstring& name, const std::wstring& value) {
   if (!current_) throw EIniTree(L"Assertion failed: Current (IniTrees)");
+  return PutValue(name, value);
+}
+
+TIniNode* TIniTree::PutValue(const std::wstring& name, const std::wstring& value) {
   TIniNode* node = current_->Sorted() ? current_->FindChild(name) : nullptr;
   if (!node) node = current_->AddChild(name);
   node->SetValue(value);
@@ -126,17 +130,17 @@ TIniNode* TIniTree::RequireCurrent(const wchar_t* operation) const {
 
 TIniNode* TIniTree::MakeString(const std::wstring& name, const std::wstring& value) {
   RequireCurrent(L"MakeString");
-  return MakeValue(name, value);
+  return PutValue(name, value);
 }
 
 TIniNode* TIniTree::MakeInteger(const std::wstring& name, int32_t value) {
   RequireCurrent(L"MakeInteger");
-  return MakeValue(name, std::to_wstring(value));
+  return PutValue(name, std::to_wstring(value));
 }
 
 TIniNode* TIniTree::MakeBoolean(const std::wstring& name, bool value) {
   RequireCurrent(L"MakeBoolean");
-  return MakeValue(name, value ? L"True" : L"False");
+  return PutValue(name, value ? L"True" : L"False");
 }
 
 void TIniTree::Assign(const TCustomTree& other) {

@@ -88,6 +88,8 @@ private:
   void ReadLine(const std::wstring& line);
   void SelectHeader(const std::wstring& name, bool keyed);
   TIniNode* RequireCurrent(const wchar_t* operation) const;
+  // Sets or adds a key (appends an item in a list section) in Current, which must be set.
+  TIniNode* PutValue(const std::wstring& name, const std::wstring& value);
 
   TIniNode* current_ = nullptr;
   bool fixedSections_ = true;

@@ -45,7 +45,6 @@ void TOptions::LoadFromFile(const std::wstring& path) {
 
 void TOptions::SaveToFile(const std::wstring& path) {
   ForceDirectories(FolderOfPath(path));
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return;
+  if (IsReadOnlyFile(path)) return;  // left untouched, silently
   tree_->SaveToFile(path);
 }

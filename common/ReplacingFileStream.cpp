@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/Exceptions.h"
+#include "common/FileSystem.h"
 #include "common/Win32Error.h"
 
 std::wstring FolderOfPath(const std::wstring& path) {
@@ -25,8 +26,7 @@ static std::wstring MakeTempFileBeside(const std::wstring& path) {
 // A rename replaces even a read-only file on some systems; a read-only target must stay as it is,
 // as it would if it were opened for writing.
 static const std::wstring& RefuseReadOnlyTarget(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+  if (IsReadOnlyFile(path))
     throw EStreamError(L"ファイルを置き換えられません \"" + path + L"\": " + SystemErrorText(ERROR_ACCESS_DENIED));
   return path;
 }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "common/TextCodec.h"
 #include "common/Win32Error.h"
 
 namespace {
@@ -68,10 +67,8 @@ int PriorityFromPlatform(int value) {
 std::wstring ExceptionText(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
-  } catch (const Exception& e) {
-    return e.Message();
   } catch (const std::exception& e) {
-    return AnsiToWide(e.what());
+    return ExceptionMessage(e);
   } catch (...) {
     return L"Unknown exception";
   }

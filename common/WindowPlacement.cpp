@@ -105,16 +105,19 @@ int ApplyFields(const std::vector<std::wstring>& fields, HWND form) {
   return showCommand;
 }
 
+// The fallback rectangle for a window of the given bounds: at the fixed place, its size kept
+// within the screen less the margins.
+RECT FallbackRect(const RECT& bounds) {
+  LONG width = std::min<LONG>(GetSystemMetrics(SM_CXSCREEN) - kFallbackMarginX, bounds.right - bounds.left);
+  LONG height = std::min<LONG>(GetSystemMetrics(SM_CYSCREEN) - kFallbackMarginY, bounds.bottom - bounds.top);
+  return {kFallbackLeft, kFallbackTop, kFallbackLeft + width, kFallbackTop + height};
+}
+
 // A minimised or maximised window keeps its state; only its normal rectangle moves.
 void PlaceAtFallback(HWND form) {
-  int screenWidth = GetSystemMetrics(SM_CXSCREEN);
-  int screenHeight = GetSystemMetrics(SM_CYSCREEN);
   if (IsIconic(form) || IsZoomed(form)) {
     WINDOWPLACEMENT placement = ReadPlacement(form, L"RestorePlacement");
-    RECT& normal = placement.rcNormalPosition;
-    int width = std::min<LONG>(screenWidth - kFallbackMarginX, normal.right - normal.left);
-    int height = std::min<LONG>(screenHeight - kFallbackMarginY, normal.bottom - normal.top);
-    normal = {kFallbackLeft, kFallbackTop, kFallbackLeft + width, kFallbackTop + height};
+    placement.rcNormalPosition = FallbackRect(placement.rcNormalPosition);
     placement.flags = 0;
     if (!IsWindowVisible(form)) placement.showCmd = SW_HIDE;
     SetWindowPlacement(form, &placement);
@@ -122,9 +125,8 @@ void PlaceAtFallback(HWND form) {
   }
   RECT bounds{};
   if (!GetWindowRect(form, &bounds)) RaiseLastWin32Error(L"RestorePlacement");
-  int width = std::min<LONG>(screenWidth - kFallbackMarginX, bounds.right - bounds.left);
-  int height = std::min<LONG>(screenHeight - kFallbackMarginY, bounds.bottom - bounds.top);
-  SetWindowPos(form, nullptr, kFallbackLeft, kFallbackTop, width, height,
+  RECT target = FallbackRect(bounds);
+  SetWindowPos(form, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 

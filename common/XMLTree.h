@@ -62,7 +62,7 @@ private:
 };
 
 // The charset of an XML text: the text reader's detection, refined for text it leaves to the
-// ANSI code page. The stream position is left where the text starts (after a byte-order mark).
+// ANSI code page. The stream position is left as it was.
 int DetectXMLCharset(TStream& stream);
 
 // Escapes only what would end an element's text early: "&" and "<". Text without either is

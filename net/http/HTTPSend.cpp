@@ -502,7 +502,7 @@ THTTPSend::TBodyOutcome THTTPSend::ReadBody(TStream& target, bool notify, bool p
         complete = ReadUntilClose(target, notify);
         break;
     }
-    if (!complete && extended && CutBack(target)) FailWithSocketError();
+    if (!complete && extended) CutBack(target);  // the caller reports the socket's error
     return complete ? TBodyOutcome::Complete : TBodyOutcome::SocketFailed;
   } catch (const EStreamError& e) {
     ResultCode = 12;
@@ -544,15 +544,13 @@ bool THTTPSend::Preallocate(TStream& target, bool& extended) {
 }
 
 // A body that ended early must not leave preallocated zeros behind: a later attempt resumes
-// from the file's size. True when something was cut.
-bool THTTPSend::CutBack(TStream& target) {
+// from the file's size.
+void THTTPSend::CutBack(TStream& target) {
   try {
     int64_t position = target.Position();
-    if (position >= target.Size()) return false;
-    target.SetSize(position);
-    return true;
+    if (position < target.Size()) target.SetSize(position);
   } catch (const std::exception&) {
-    return false;
+    // the write failure already reported says more than this one would
   }
 }
 

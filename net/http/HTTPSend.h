@@ -116,7 +116,7 @@ private:
   void DiscardBody(TExchange& x, bool& bodyRead);
   TBodyOutcome ReadBody(TStream& target, bool notify, bool preallocate);
   bool Preallocate(TStream& target, bool& extended);
-  bool CutBack(TStream& target);
+  void CutBack(TStream& target);
   bool ReceiveExact(TStream& target, int64_t count, bool notify);
   bool ReadChunked(TStream& target, bool notify);
   bool ReadUntilClose(TStream& target, bool notify);
