@@ -12,7 +12,7 @@
 #include "common/Variant.h"
 #include "settings/destination/DestinationList.h"
 #include "settings/options/CheckerSwitches.h"
-#include "settings/proxy/Limiter.h"
+#include "download/scheduling/Limiter.h"
 #include "settings/proxy/ProxyList.h"
 #include "settings/referer/RefererOptions.h"
 

@@ -1,4 +1,4 @@
-#include "settings/presets/FolderMenu.h"
+#include "app/menus/FolderMenu.h"
 
 #include "common/Handles.h"
 #include "common/Win32Error.h"

@@ -1,13 +1,13 @@
-#include "settings/presets/FolderTree.h"
+#include "app/menus/FolderTreeMenus.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/menus/MenuIcons.h"
 #include "common/Exceptions.h"
 #include "common/Handles.h"
-#include "settings/presets/MenuIcons.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -55,19 +55,20 @@ protected:
     tree_.Root()->AddFolder(L"子持ち", temp_.Path())->AddFolder(L"見えない", L"C:\\");
     tree_.OnFolderClick = [this](TFolderItemNode& folder) { clicked_.push_back(folder.Path()); };
     AppendMenuW(menu_.Get(), MF_STRING, 1, L"カレントフォルダへ");
-    tree_.BuildMenu(menu_.Get());
+    menus_.BuildMenu(menu_.Get());
   }
 
   // Opens the sub-menu of the entry at `index` the way WM_INITMENUPOPUP does.
   HMENU Open(HMENU parent, int index) {
     HMENU sub = GetSubMenu(parent, index);
     EXPECT_NE(nullptr, sub);
-    EXPECT_TRUE(tree_.MenuOpening(sub));
+    EXPECT_TRUE(menus_.MenuOpening(sub));
     return sub;
   }
 
   TTempFolder temp_;
   TFolderTree tree_;
+  TFolderTreeMenus menus_{tree_};
   UniqueMenu menu_{CreatePopupMenu()};
   std::vector<std::wstring> clicked_;
 };
@@ -80,15 +81,15 @@ TEST_F(FolderMenu, SubMenusAreFilledOnlyWhenOpened) {
   std::vector<Entry> top = EntriesOf(menu);
   EXPECT_EQ(nullptr, top[3].subMenu) << "a group without children";
   EXPECT_EQ(nullptr, top[4].subMenu) << "a folder's children never show";
-  EXPECT_FALSE(tree_.MenuOpening(menu)) << "the owner's own menu is not a pending sub-menu";
+  EXPECT_FALSE(menus_.MenuOpening(menu)) << "the owner's own menu is not a pending sub-menu";
   EXPECT_EQ(5, GetMenuItemCount(menu));
 
   HMENU outer = GetSubMenu(menu, 1);
   ASSERT_NE(nullptr, outer);
   EXPECT_EQ(1, GetMenuItemCount(outer)) << "only the placeholder until opened";
-  EXPECT_TRUE(tree_.MenuOpening(outer));
+  EXPECT_TRUE(menus_.MenuOpening(outer));
   EXPECT_EQ((Captions{L"中", L"存在しない"}), CaptionsOf(outer));
-  EXPECT_FALSE(tree_.MenuOpening(outer)) << "a second opening adds nothing";
+  EXPECT_FALSE(menus_.MenuOpening(outer)) << "a second opening adds nothing";
   EXPECT_EQ(2, GetMenuItemCount(outer));
 
   HMENU middle = GetSubMenu(outer, 0);
@@ -141,13 +142,13 @@ TEST_F(FolderMenu, ClickingAFolderEntryCallsOnFolderClickWithItsPath) {
   HMENU inner = Open(Open(menu_.Get(), 1), 0);
   Entry deep = EntriesOf(Open(inner, 0))[0];
 
-  EXPECT_TRUE(tree_.FolderCommand(top[2].id));
-  EXPECT_TRUE(tree_.FolderCommand(deep.id));
-  EXPECT_TRUE(tree_.FolderCommand(top[4].id));
+  EXPECT_TRUE(menus_.FolderCommand(top[2].id));
+  EXPECT_TRUE(menus_.FolderCommand(deep.id));
+  EXPECT_TRUE(menus_.FolderCommand(top[4].id));
   EXPECT_EQ((std::vector<std::wstring>{temp_.Path(), L"C:\\deep\\", temp_.Path()}), clicked_);
 
   // The owner's own command and the childless group's entry are not folder commands.
-  for (UINT other : {top[0].id, top[3].id}) EXPECT_FALSE(tree_.FolderCommand(other)) << other;
+  for (UINT other : {top[0].id, top[3].id}) EXPECT_FALSE(menus_.FolderCommand(other)) << other;
   EXPECT_EQ(3u, clicked_.size());
 }
 
@@ -158,23 +159,24 @@ TEST_F(FolderMenu, MenusBuiltBeforeTheTreeChangedReachNoOldNode) {
   replacement.Root()->AddGroup(L"新しい");
   tree_.Assign(replacement);
 
-  EXPECT_FALSE(tree_.FolderCommand(top[2].id));
+  EXPECT_FALSE(menus_.FolderCommand(top[2].id));
   EXPECT_TRUE(clicked_.empty());
-  EXPECT_TRUE(tree_.MenuOpening(outer));
+  EXPECT_TRUE(menus_.MenuOpening(outer));
   EXPECT_EQ(0, GetMenuItemCount(outer)) << "the placeholder goes, nothing of the old group comes";
 
   UniqueMenu fresh(CreatePopupMenu());
-  tree_.BuildMenu(fresh.Get());
+  menus_.BuildMenu(fresh.Get());
   EXPECT_EQ((Captions{L"新しい"}), CaptionsOf(fresh.Get()));
 }
 
 TEST(FolderMenuTarget, AnythingButAMenuIsRefused) {
   TFolderTree tree;
   tree.Root()->AddFolder(L"f", L"C:\\");
+  TFolderTreeMenus menus(tree);
   HMENU destroyed = UniqueMenu(CreatePopupMenu()).Get();
   for (HMENU target : {HMENU(nullptr), destroyed, reinterpret_cast<HMENU>(GetDesktopWindow())}) {
     try {
-      tree.BuildMenu(target);
+      menus.BuildMenu(target);
       ADD_FAILURE() << "accepted " << target;
     } catch (const Exception& e) {
       EXPECT_EQ(L"TFolderTree.BuildMenu\r\nターゲットは TMenuItem の派生でなければなりません", DescribeExceptionChain(e));

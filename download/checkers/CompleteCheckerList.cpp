@@ -1,4 +1,4 @@
-#include "settings/checkers/CompleteCheckerList.h"
+#include "download/checkers/CompleteCheckerList.h"
 
 #include "common/FileSystem.h"
 #include "common/Handles.h"

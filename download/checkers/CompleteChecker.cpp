@@ -1,4 +1,4 @@
-#include "settings/checkers/CompleteChecker.h"
+#include "download/checkers/CompleteChecker.h"
 
 #include <cwchar>
 #include <vector>

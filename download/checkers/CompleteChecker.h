@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "common/Handles.h"
-#include "settings/checkers/PluginCall.h"
+#include "download/checkers/PluginCall.h"
 
 // The options dialog's columns for a plug-in: caption and the version-resource entry shown.
 struct TCheckerColumn {

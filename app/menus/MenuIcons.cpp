@@ -1,4 +1,4 @@
-#include "settings/presets/MenuIcons.h"
+#include "app/menus/MenuIcons.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
