@@ -1,5 +1,6 @@
 #include "app/menus/FolderTreeMenus.h"
 
+#include "app/Texts.h"
 #include "common/Exceptions.h"
 
 void TFolderTreeMenus::ForgetNodesIfRemoved() {
@@ -14,7 +15,7 @@ void TFolderTreeMenus::ForgetNodesIfRemoved() {
 void TFolderTreeMenus::BuildMenu(HMENU menu) {
   try {
     ForgetNodesIfRemoved();
-    if (!IsMenu(menu)) throw Exception(L"ターゲットは TMenuItem の派生でなければなりません");
+    if (!IsMenu(menu)) throw Exception(app_texts::kMenuTargetNotAMenu);
     ShareCheckAndBitmapColumn(menu);
     const bool tagged = MenuTag(menu) != 0;
     // A sub-menu being opened still holds its placeholder: it goes once the entries are in.
