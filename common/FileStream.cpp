@@ -27,29 +27,26 @@ TFileStream::TFileStream(const std::wstring& path, TFileMode mode, unsigned long
   bool readOnly = mode == TFileMode::OpenRead;
   DWORD access = readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   DWORD share = readOnly ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
-  handle_ = CreateFileW(path.c_str(), access, share, nullptr, CreationOf(mode),
-                        attributes ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle_ == INVALID_HANDLE_VALUE) RaiseFileError(L"ファイルを開けません", path);
+  handle_.Reset(CreateFileW(path.c_str(), access, share, nullptr, CreationOf(mode),
+                            attributes ? attributes : FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle_) RaiseFileError(L"ファイルを開けません", path);
 }
 
 TFileStream::~TFileStream() { Close(); }
 
-void TFileStream::Close() {
-  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  handle_ = INVALID_HANDLE_VALUE;
-}
+void TFileStream::Close() { handle_.Reset(); }
 
 size_t TFileStream::Read(void* buffer, size_t count) {
   DWORD got = 0;
   DWORD ask = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
-  if (!ReadFile(handle_, buffer, ask, &got, nullptr)) RaiseFileError(L"ファイルを読めません", path_);
+  if (!ReadFile(handle_.Get(), buffer, ask, &got, nullptr)) RaiseFileError(L"ファイルを読めません", path_);
   return got;
 }
 
 size_t TFileStream::Write(const void* buffer, size_t count) {
   DWORD put = 0;
   DWORD ask = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
-  if (!WriteFile(handle_, buffer, ask, &put, nullptr))
+  if (!WriteFile(handle_.Get(), buffer, ask, &put, nullptr))
     RaiseFileError(L"ファイルに書き込めません", path_);
   return put;
 }
@@ -60,24 +57,24 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
                                                   : FILE_END;
   LARGE_INTEGER distance, result;
   distance.QuadPart = offset;
-  if (!SetFilePointerEx(handle_, distance, &result, method))
+  if (!SetFilePointerEx(handle_.Get(), distance, &result, method))
     RaiseFileError(L"ファイルの位置を移せません", path_);
   return result.QuadPart;
 }
 
 int64_t TFileStream::Size() {
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(handle_, &size)) RaiseFileError(L"ファイルのサイズを得られません", path_);
+  if (!GetFileSizeEx(handle_.Get(), &size)) RaiseFileError(L"ファイルのサイズを得られません", path_);
   return size.QuadPart;
 }
 
 void TFileStream::SetSize(int64_t size) {
   int64_t here = Position();
   Seek(size, TSeekOrigin::Begin);
-  if (!SetEndOfFile(handle_)) RaiseFileError(L"ファイルのサイズを変えられません", path_);
+  if (!SetEndOfFile(handle_.Get())) RaiseFileError(L"ファイルのサイズを変えられません", path_);
   SetPosition(std::min(here, size));
 }
 
 void TFileStream::FlushToDisk() {
-  if (!FlushFileBuffers(handle_)) RaiseFileError(L"ファイルを書き出せません", path_);
+  if (!FlushFileBuffers(handle_.Get())) RaiseFileError(L"ファイルを書き出せません", path_);
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "common/Handles.h"
 #include "common/Stream.h"
 
 enum class TFileMode {
@@ -30,6 +31,6 @@ public:
   const std::wstring& Path() const { return path_; }
 
 private:
-  void* handle_;
+  UniqueFile handle_;
   std::wstring path_;
 };

@@ -104,6 +104,24 @@ struct Window {
   static Type Invalid() { return nullptr; }
   static void Close(Type h) { ::DestroyWindow(h); }
 };
+// A menu not (yet) attached to a window or a parent menu; once attached, its owner frees it.
+struct Menu {
+  using Type = HMENU;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type h) { ::DestroyMenu(h); }
+};
+// A device context made with CreateCompatibleDC (not one got from GetDC, which is released).
+struct MemoryDC {
+  using Type = HDC;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type h) { ::DeleteDC(h); }
+};
+// Memory the system allocated for the caller, as FormatMessageW's ALLOCATE_BUFFER does.
+struct LocalMemory {
+  using Type = HLOCAL;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type h) { ::LocalFree(h); }
+};
 
 }  // namespace handle_traits
 
@@ -117,6 +135,9 @@ using UniqueGdiObject = TUniqueHandle<handle_traits::GdiObject>;
 using UniqueIcon = TUniqueHandle<handle_traits::Icon>;
 using UniqueMapView = TUniqueHandle<handle_traits::MapView>;
 using UniqueWindow = TUniqueHandle<handle_traits::Window>;
+using UniqueMenu = TUniqueHandle<handle_traits::Menu>;
+using UniqueMemoryDC = TUniqueHandle<handle_traits::MemoryDC>;
+using UniqueLocalMemory = TUniqueHandle<handle_traits::LocalMemory>;
 
 // A COM interface pointer that holds one reference. Put a fresh pointer in with Put():
 //   ComPtr<IStream> stream; CreateStreamOnHGlobal(nullptr, TRUE, stream.Put());

@@ -1,8 +1,7 @@
 #include "common/Win32Error.h"
 
-#include <windows.h>
-
 #include "common/Exceptions.h"
+#include "common/Handles.h"
 
 std::wstring SystemErrorText(unsigned long errorCode) {
   std::wstring text = SystemMessageText(errorCode);
@@ -14,8 +13,8 @@ std::wstring SystemMessageText(unsigned long errorCode) {
   DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, errorCode, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  UniqueLocalMemory owner(buffer);
   std::wstring text = length ? std::wstring(buffer, length) : L"";
-  if (buffer) LocalFree(buffer);
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
     text.pop_back();
   return text;

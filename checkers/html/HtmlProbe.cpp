@@ -3,14 +3,13 @@
 // it takes, "Check" whether the page arrived whole: a page is whole when both its opening and its
 // closing html tag are there. A page judged incomplete is deleted and fetched again, so every
 // doubt here (unreadable, cut short) answers "incomplete".
-#include <windows.h>
-
 #include <algorithm>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/Handles.h"
 
 namespace {
 
@@ -52,27 +51,21 @@ bool IsHtmlExtension(std::string extension) {
          extension == ".shtml";
 }
 
-struct THandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using TUniqueHandle = std::unique_ptr<void, THandleCloser>;
-
 // The whole page in one block of its size, filled by one read loop: the searches below need it
 // all at once, and a page that is shorter than its size said is not trusted.
 std::vector<char> ReadWholeFile(const wchar_t* path) {
-  HANDLE opened = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open the page");
-  TUniqueHandle file(opened);
+  UniqueFile file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) throw std::runtime_error("cannot open the page");
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(opened, &size)) throw std::runtime_error("cannot size the page");
+  if (!GetFileSizeEx(file.Get(), &size)) throw std::runtime_error("cannot size the page");
 
   std::vector<char> bytes(static_cast<size_t>(size.QuadPart));
   size_t done = 0;
   while (done < bytes.size()) {
     DWORD got = 0;
     DWORD ask = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-    if (!ReadFile(opened, bytes.data() + done, ask, &got, nullptr) || got == 0)
+    if (!ReadFile(file.Get(), bytes.data() + done, ask, &got, nullptr) || got == 0)
       throw std::runtime_error("cannot read the page");
     done += got;
   }

@@ -6,18 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "common/Handles.h"
+
 class TReadOnlyFile {
 public:
   // Raises std::runtime_error when the file cannot be opened.
   explicit TReadOnlyFile(const std::wstring& path);
-  ~TReadOnlyFile();
-  TReadOnlyFile(const TReadOnlyFile&) = delete;
-  TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
-
   // Reads up to `count` bytes at `position`; fewer (or none) where the file ends.
   // Raises std::runtime_error when the system reports a read error.
   size_t ReadAt(uint64_t position, void* buffer, size_t count);
 
 private:
-  void* handle_;
+  UniqueFile handle_;
 };

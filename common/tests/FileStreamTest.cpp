@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/Exceptions.h"
+#include "common/Handles.h"
 #include "common/ReplacingFileStream.h"
 #include "tests/support/TempFolder.h"
 
@@ -61,12 +62,12 @@ TEST(ReplacingFileStream, CommitReplacesAndAFailedWriteKeepsTheOldFile) {
 
   // Nothing is left behind in the folder but the file itself.
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((folder.Path() + L"*").c_str(), &data);
+  UniqueFind find(FindFirstFileW((folder.Path() + L"*").c_str(), &data));
+  ASSERT_TRUE(find);
   int files = 0;
   do {
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  } while (FindNextFileW(find.Get(), &data));
   EXPECT_EQ(1, files);
 }
 

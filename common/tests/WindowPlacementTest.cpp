@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/Exceptions.h"
+#include "common/Handles.h"
 
 namespace {
 
@@ -54,14 +55,11 @@ class WindowPlacementTest : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterFormClass();
-    form_ = CreateWindowExW(0, kFormClass, L"form", WS_OVERLAPPEDWINDOW, 100, 120, 400, 300,
-                            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(form_, nullptr);
+    form_.Reset(CreateWindowExW(0, kFormClass, L"form", WS_OVERLAPPEDWINDOW, 100, 120, 400, 300,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+    ASSERT_TRUE(form_);
     screenWidth_ = GetSystemMetrics(SM_CXSCREEN);
     screenHeight_ = GetSystemMetrics(SM_CYSCREEN);
-  }
-  void TearDown() override {
-    if (form_) DestroyWindow(form_);
   }
 
   // Sets all eight values directly, hidden, as a known starting point.
@@ -73,16 +71,16 @@ protected:
     p.ptMinPosition = {v[0], v[1]};
     p.ptMaxPosition = {v[2], v[3]};
     p.rcNormalPosition = {v[4], v[5], v[6], v[7]};
-    ASSERT_TRUE(SetWindowPlacement(form_, &p));
-    ASSERT_EQ(PlacementValues(form_), v);
+    ASSERT_TRUE(SetWindowPlacement(form_.Get(), &p));
+    ASSERT_EQ(PlacementValues(form_.Get()), v);
   }
 
   void MoveTo(int left, int top, int width, int height) {
-    ASSERT_TRUE(SetWindowPos(form_, nullptr, left, top, width, height,
+    ASSERT_TRUE(SetWindowPos(form_.Get(), nullptr, left, top, width, height,
                              SWP_NOZORDER | SWP_NOACTIVATE));
   }
 
-  HWND form_ = nullptr;
+  UniqueWindow form_;
   int screenWidth_ = 0;
   int screenHeight_ = 0;
 };
@@ -90,7 +88,7 @@ protected:
 TEST_F(WindowPlacementTest, SaveGivesStateAndPlacementAfterMoveAndResize) {
   Place({11, 12, -1, -1, 100, 120, 500, 420});
   MoveTo(150, 170, 350, 260);
-  EXPECT_EQ(SavePlacement(form_), L"0, 11, 12, -1, -1, 150, 170, 500, 430");
+  EXPECT_EQ(SavePlacement(form_.Get()), L"0, 11, 12, -1, -1, 150, 170, 500, 430");
 }
 
 TEST_F(WindowPlacementTest, SaveReportsWindowStateWithNormalRectangle) {
@@ -107,10 +105,10 @@ TEST_F(WindowPlacementTest, SaveReportsWindowStateWithNormalRectangle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "show " << c.show << " app minimised "
                                     << c.applicationMinimized);
-    ShowWindow(form_, SW_SHOWNORMAL);
+    ShowWindow(form_.Get(), SW_SHOWNORMAL);
     MoveTo(100, 120, 400, 300);
-    ShowWindow(form_, c.show);
-    std::wstring text = SavePlacement(form_, c.applicationMinimized);
+    ShowWindow(form_.Get(), c.show);
+    std::wstring text = SavePlacement(form_.Get(), c.applicationMinimized);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text[0], c.state) << text;
     // Whatever the state, the rectangle kept is the one the window returns to.
@@ -136,7 +134,7 @@ TEST_F(WindowPlacementTest, SavePullsRectangleBeyondScreenBackToZero) {
     MoveTo(left, top, 300, 200);
     long wantLeft = c.wantLeft < 0 ? left : c.wantLeft;
     long wantTop = c.wantTop < 0 ? top : c.wantTop;
-    EXPECT_EQ(SavePlacement(form_),
+    EXPECT_EQ(SavePlacement(form_.Get()),
               PlacementText(0, {21, 22, -1, -1, wantLeft, wantTop, wantLeft + 300, wantTop + 200}));
   }
 }
@@ -152,28 +150,28 @@ TEST_F(WindowPlacementTest, RestoreSetsPlacementAndKeepsHiddenWindowHidden) {
     SCOPED_TRACE(testing::Message() << "state " << c.state);
     Place({1, 2, -1, -1, 10, 20, 310, 220});
     std::wstring text = std::wstring(c.state) + L", 5, 6, -1, -1, 110, 130, 610, 530";
-    EXPECT_EQ(RestorePlacement(text, form_, true), c.showCommand);
-    EXPECT_EQ(PlacementValues(form_), (std::vector<long>{5, 6, -1, -1, 110, 130, 610, 530}));
-    EXPECT_FALSE(IsWindowVisible(form_));
+    EXPECT_EQ(RestorePlacement(text, form_.Get(), true), c.showCommand);
+    EXPECT_EQ(PlacementValues(form_.Get()), (std::vector<long>{5, 6, -1, -1, 110, 130, 610, 530}));
+    EXPECT_FALSE(IsWindowVisible(form_.Get()));
   }
 }
 
 TEST_F(WindowPlacementTest, RestoreShowsVisibleWindowInStoredState) {
-  ShowWindow(form_, SW_SHOWNORMAL);
-  EXPECT_EQ(RestorePlacement(L"2, -1, -1, -1, -1, 110, 130, 610, 530", form_, false),
+  ShowWindow(form_.Get(), SW_SHOWNORMAL);
+  EXPECT_EQ(RestorePlacement(L"2, -1, -1, -1, -1, 110, 130, 610, 530", form_.Get(), false),
             SW_SHOWMAXIMIZED);
-  EXPECT_TRUE(IsWindowVisible(form_));
-  EXPECT_TRUE(IsZoomed(form_));
+  EXPECT_TRUE(IsWindowVisible(form_.Get()));
+  EXPECT_TRUE(IsZoomed(form_.Get()));
 
-  EXPECT_EQ(RestorePlacement(L"0, -1, -1, -1, -1, 150, 160, 550, 460", form_, false),
+  EXPECT_EQ(RestorePlacement(L"0, -1, -1, -1, -1, 150, 160, 550, 460", form_.Get(), false),
             SW_SHOWNORMAL);
-  EXPECT_TRUE(IsWindowVisible(form_));
-  EXPECT_FALSE(IsZoomed(form_));
-  EXPECT_EQ(WindowBounds(form_), (std::vector<long>{150, 160, 550, 460}));
+  EXPECT_TRUE(IsWindowVisible(form_.Get()));
+  EXPECT_FALSE(IsZoomed(form_.Get()));
+  EXPECT_EQ(WindowBounds(form_.Get()), (std::vector<long>{150, 160, 550, 460}));
 
-  EXPECT_EQ(RestorePlacement(L"1, 0, 0, -1, -1, 150, 160, 550, 460", form_, false),
+  EXPECT_EQ(RestorePlacement(L"1, 0, 0, -1, -1, 150, 160, 550, 460", form_.Get(), false),
             SW_SHOWMINIMIZED);
-  EXPECT_TRUE(IsIconic(form_));
+  EXPECT_TRUE(IsIconic(form_.Get()));
 }
 
 TEST_F(WindowPlacementTest, RestoreKeepsEachFieldThatIsNoNumber) {
@@ -190,29 +188,29 @@ TEST_F(WindowPlacementTest, RestoreKeepsEachFieldThatIsNoNumber) {
       std::vector<std::wstring> fields{L"0"};
       for (long v : after) fields.push_back(std::to_wstring(v));
       fields[field + 1] = bad;
-      RestorePlacement(Join(fields), form_, true);
+      RestorePlacement(Join(fields), form_.Get(), true);
       std::vector<long> want = after;
       want[field] = before[field];
-      EXPECT_EQ(PlacementValues(form_), want);
+      EXPECT_EQ(PlacementValues(form_.Get()), want);
     }
   }
 }
 
 TEST_F(WindowPlacementTest, RestoreReadsNumbersWithSignsAndBlanks) {
   Place({1, 2, -1, -1, 10, 20, 310, 220});
-  RestorePlacement(L"0,+7,  8\t, -1 ,-1, -110 ,+130,  410,330", form_, false);
-  EXPECT_EQ(PlacementValues(form_), (std::vector<long>{7, 8, -1, -1, -110, 130, 410, 330}));
+  RestorePlacement(L"0,+7,  8\t, -1 ,-1, -110 ,+130,  410,330", form_.Get(), false);
+  EXPECT_EQ(PlacementValues(form_.Get()), (std::vector<long>{7, 8, -1, -1, -110, 130, 410, 330}));
 }
 
 TEST_F(WindowPlacementTest, RestoreKeepsStateForUnknownStateField) {
   // Hidden, so that each restore is quick: hiding a shown window waits on the X server.
-  ShowWindow(form_, SW_SHOWMAXIMIZED);
-  ShowWindow(form_, SW_HIDE);
+  ShowWindow(form_.Get(), SW_SHOWMAXIMIZED);
+  ShowWindow(form_.Get(), SW_HIDE);
   for (const wchar_t* state : {L"3", L"-1", L"x", L""}) {
     SCOPED_TRACE(testing::Message() << "state \"" << state << "\"");
     std::wstring text = std::wstring(state) + L", 5, 6, -1, -1, 110, 130, 610, 530";
-    EXPECT_EQ(RestorePlacement(text, form_, false), SW_SHOWMAXIMIZED);
-    EXPECT_TRUE(IsZoomed(form_));
+    EXPECT_EQ(RestorePlacement(text, form_.Get(), false), SW_SHOWMAXIMIZED);
+    EXPECT_TRUE(IsZoomed(form_.Get()));
   }
 }
 
@@ -227,33 +225,33 @@ TEST_F(WindowPlacementTest, OtherFieldCountMovesOnlyDesignedWindow) {
   for (const std::wstring& text : texts) {
     SCOPED_TRACE(testing::Message() << "text of " << text.size() << " characters");
     MoveTo(500, 400, 300, 200);
-    EXPECT_EQ(RestorePlacement(text, form_, false), SW_SHOWNORMAL);
-    EXPECT_EQ(WindowBounds(form_), (std::vector<long>{500, 400, 800, 600}));
+    EXPECT_EQ(RestorePlacement(text, form_.Get(), false), SW_SHOWNORMAL);
+    EXPECT_EQ(WindowBounds(form_.Get()), (std::vector<long>{500, 400, 800, 600}));
 
-    EXPECT_EQ(RestorePlacement(text, form_, true), SW_SHOWNORMAL);
-    EXPECT_EQ(WindowBounds(form_), (std::vector<long>{64, 64, 364, 264}));
+    EXPECT_EQ(RestorePlacement(text, form_.Get(), true), SW_SHOWNORMAL);
+    EXPECT_EQ(WindowBounds(form_.Get()), (std::vector<long>{64, 64, 364, 264}));
   }
 }
 
 TEST_F(WindowPlacementTest, OtherFieldCountShrinksDesignedWindowToScreen) {
   MoveTo(10, 10, screenWidth_ - 100, screenHeight_ - 100);
-  RestorePlacement(L"", form_, true);
-  EXPECT_EQ(WindowBounds(form_),
+  RestorePlacement(L"", form_.Get(), true);
+  EXPECT_EQ(WindowBounds(form_.Get()),
             (std::vector<long>{64, 64, 64 + screenWidth_ - 320, 64 + screenHeight_ - 240}));
 
   // Only the axis that does not fit shrinks.
   MoveTo(10, 10, screenWidth_ - 100, 150);
-  RestorePlacement(L"", form_, true);
-  EXPECT_EQ(WindowBounds(form_), (std::vector<long>{64, 64, 64 + screenWidth_ - 320, 214}));
+  RestorePlacement(L"", form_.Get(), true);
+  EXPECT_EQ(WindowBounds(form_.Get()), (std::vector<long>{64, 64, 64 + screenWidth_ - 320, 214}));
 }
 
 TEST_F(WindowPlacementTest, OtherFieldCountKeepsMaximisedStateOfDesignedWindow) {
-  ShowWindow(form_, SW_SHOWNORMAL);
+  ShowWindow(form_.Get(), SW_SHOWNORMAL);
   MoveTo(500, 400, 300, 200);
-  ShowWindow(form_, SW_SHOWMAXIMIZED);
-  EXPECT_EQ(RestorePlacement(L"1, 2", form_, true), SW_SHOWMAXIMIZED);
-  EXPECT_TRUE(IsZoomed(form_));
-  std::vector<long> values = PlacementValues(form_);
+  ShowWindow(form_.Get(), SW_SHOWMAXIMIZED);
+  EXPECT_EQ(RestorePlacement(L"1, 2", form_.Get(), true), SW_SHOWMAXIMIZED);
+  EXPECT_TRUE(IsZoomed(form_.Get()));
+  std::vector<long> values = PlacementValues(form_.Get());
   EXPECT_EQ(std::vector<long>(values.begin() + 4, values.end()),
             (std::vector<long>{64, 64, 364, 264}));
 }
@@ -272,16 +270,15 @@ TEST_F(WindowPlacementTest, GarbageLeavesPlacementAlone) {
   for (const std::wstring& text : texts) {
     SCOPED_TRACE(testing::Message() << "text of " << text.size() << " characters");
     Place(before);
-    RestorePlacement(text, form_, false);
-    EXPECT_EQ(PlacementValues(form_), before);
-    EXPECT_FALSE(IsWindowVisible(form_));
+    RestorePlacement(text, form_.Get(), false);
+    EXPECT_EQ(PlacementValues(form_.Get()), before);
+    EXPECT_FALSE(IsWindowVisible(form_.Get()));
   }
 }
 
 TEST_F(WindowPlacementTest, WindowThatIsGoneRaises) {
-  HWND gone = form_;
-  DestroyWindow(form_);
-  form_ = nullptr;
+  HWND gone = form_.Get();
+  form_.Reset();
   EXPECT_THROW(SavePlacement(gone), Exception);
   EXPECT_THROW(RestorePlacement(L"0, 5, 6, 7, 8, 110, 130, 610, 530", gone, false), Exception);
 }

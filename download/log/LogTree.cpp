@@ -6,6 +6,7 @@
 #include "common/StringReader.h"
 #include "common/TextCodec.h"
 #include "download/log/LogManager.h"
+#include "download/log/Texts.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TLogTree::~TLogTree() {
 
 std::shared_ptr<const TLogTypeItem> TLogTree::FindType(const std::wstring& typeName) const {
   std::shared_ptr<const TLogTypeItem> type = manager_ ? manager_->LogTypeItems().Find(typeName) : nullptr;
-  if (!type) throw ELogTree(TreeErrorText(ClassName(), L"Log", L"未定義のログタイプです\r\n" + typeName));
+  if (!type) throw ELogTree(TreeErrorText(ClassName(), L"Log", std::wstring(log_texts::kUnknownLogType) + L"\r\n" + typeName));
   return type;
 }
 
@@ -74,7 +75,7 @@ TCustomNode* TLogTree::ChoosePlace(TLogAttribute attribute, TLogNode* parent, co
   }
   if (!candidate) {
     if (attribute == laSubRootParent)
-      throw ELogTree(TreeErrorText(ClassName(), L"Log", L"最上位に置けないログタイプです\r\n" + typeName));
+      throw ELogTree(TreeErrorText(ClassName(), L"Log", std::wstring(log_texts::kNotATopLevelLogType) + L"\r\n" + typeName));
     return RootNode();
   }
   if (attribute == laRootParent) return RootNode();

@@ -15,52 +15,138 @@ struct TKeyDef {
   const wchar_t* defaultValue;
 };
 
-// Every keyed option with its default; the index range decides the section.
-const TKeyDef kKeys[] = {
+// An entry takes its index as the name of its own type, so a boolean cannot be filed under an
+// integer's number.
+constexpr TKeyDef Boolean(TBooleanOption id, const wchar_t* key, bool value) {
+  return {'B', id, key, value ? L"True" : L"False"};
+}
+constexpr TKeyDef Integer(TIntegerOption id, const wchar_t* key, const wchar_t* value) {
+  return {'I', id, key, value};
+}
+constexpr TKeyDef String(TStringOption id, const wchar_t* key, const wchar_t* value) {
+  return {'S', id, key, value};
+}
+
+// Every keyed option with its default, in the order the keys stand in their sections; the index
+// range decides the section.
+constexpr TKeyDef kKeys[] = {
     // "Options"
-    {'B', 1, L"AskFolder", L"True"}, {'B', 2, L"CloseOnComplete", L"False"}, {'B', 3, L"ShowOnStart", L"True"},
-    {'B', 4, L"DirectStart", L"True"}, {'B', 5, L"RunMinimize", L"False"}, {'B', 7, L"ConfirmFileDelete", L"True"},
-    {'B', 9, L"TopMost", L"False"}, {'B', 10, L"SaveHtmlAsMhtml", L"False"}, {'B', 11, L"DispCopyItem", L"True"},
-    {'B', 12, L"ShowBackground", L"True"}, {'B', 13, L"FTPPassiveMode", L"False"},
-    {'B', 14, L"WarningExtentionEnabled", L"True"}, {'B', 15, L"MinimizeToTray", L"True"},
-    {'B', 16, L"TimeStamping", L"True"}, {'B', 17, L"DontAskDownloadFolderIfCGI", L"False"},
-    {'B', 18, L"BalloonOnComplete", L"True"}, {'B', 20, L"AskDropFolder", L"True"},
-    {'B', 21, L"ImportIECookiesOnStart", L"True"}, {'B', 22, L"DownloadManagerEnabled", L"True"},
-    {'B', 23, L"OleDragDetect", L"False"}, {'B', 24, L"HelperBehavior", L"False"}, {'B', 25, L"MSAA", L"False"},
-    {'B', 26, L"UseExceptList", L"False"}, {'B', 27, L"MakeDateNameFolder", L"False"},
-    {'B', 28, L"CommandsOnComplete", L"False"},
-    {'I', 1, L"DownloadRetryNumber", L"2"}, {'I', 2, L"SocketTimeout", L"60000"}, {'I', 3, L"CollisionProc", L"0"},
-    {'I', 4, L"DeleteHistoryTiming", L"0"}, {'I', 5, L"MaxDownloadNum", L"5"},
-    {'I', 6, L"DownloadRetryWaitTime", L"10"}, {'I', 7, L"EscAction", L"0"}, {'I', 8, L"ThreadPriority", L"2"},
-    {'I', 9, L"DebugMode", L"0"}, {'I', 10, L"OffsetY", L"0"}, {'I', 11, L"DownloadRetryRollback", L"65536"},
-    {'S', 1, L"FTPAnonymousePassword", L""}, {'S', 2, L"Filer", L""}, {'S', 3, L"UserAgent", L""},
-    {'S', 4, L"FTPAnonymouseUsername", L""}, {'S', 5, L"SaveDialog", L""}, {'S', 6, L"NumberFormat", L"\" (%d)\""},
-    {'S', 7, L"FolderDialog", L""}, {'S', 8, L"CurrentNodeDesign", L""}, {'S', 9, L"CommandsComplete", L""},
+    Boolean(obAskFolder, L"AskFolder", true),
+    Boolean(obCloseOnComplete, L"CloseOnComplete", false),
+    Boolean(obShowOnStart, L"ShowOnStart", true),
+    Boolean(obDirectStart, L"DirectStart", true),
+    Boolean(obRunMinimize, L"RunMinimize", false),
+    Boolean(obConfirmFileDelete, L"ConfirmFileDelete", true),
+    Boolean(obTopMost, L"TopMost", false),
+    Boolean(obSaveHtmlAsMhtml, L"SaveHtmlAsMhtml", false),
+    Boolean(obDispCopyItem, L"DispCopyItem", true),
+    Boolean(obShowBackground, L"ShowBackground", true),
+    Boolean(obFTPPassiveMode, L"FTPPassiveMode", false),
+    Boolean(obWarningExtentionEnabled, L"WarningExtentionEnabled", true),
+    Boolean(obMinimizeToTray, L"MinimizeToTray", true),
+    Boolean(obTimeStamping, L"TimeStamping", true),
+    Boolean(obDontAskDownloadFolderIfCGI, L"DontAskDownloadFolderIfCGI", false),
+    Boolean(obBalloonOnComplete, L"BalloonOnComplete", true),
+    Boolean(obAskDropFolder, L"AskDropFolder", true),
+    Boolean(obImportIECookiesOnStart, L"ImportIECookiesOnStart", true),
+    Boolean(obDownloadManagerEnabled, L"DownloadManagerEnabled", true),
+    Boolean(obOleDragDetect, L"OleDragDetect", false),
+    Boolean(obHelperBehavior, L"HelperBehavior", false),
+    Boolean(obMSAA, L"MSAA", false),
+    Boolean(obUseExceptList, L"UseExceptList", false),
+    Boolean(obMakeDateNameFolder, L"MakeDateNameFolder", false),
+    Boolean(obCommandsOnComplete, L"CommandsOnComplete", false),
+    Integer(oiDownloadRetryNumber, L"DownloadRetryNumber", L"2"),
+    Integer(oiSocketTimeout, L"SocketTimeout", L"60000"),
+    Integer(oiCollisionProc, L"CollisionProc", L"0"),
+    Integer(oiDeleteHistoryTiming, L"DeleteHistoryTiming", L"0"),
+    Integer(oiMaxDownloadNum, L"MaxDownloadNum", L"5"),
+    Integer(oiDownloadRetryWaitTime, L"DownloadRetryWaitTime", L"10"),
+    Integer(oiEscAction, L"EscAction", L"0"),
+    Integer(oiThreadPriority, L"ThreadPriority", L"2"),
+    Integer(oiDebugMode, L"DebugMode", L"0"),
+    Integer(oiOffsetY, L"OffsetY", L"0"),
+    Integer(oiDownloadRetryRollback, L"DownloadRetryRollback", L"65536"),
+    String(osFTPAnonymousePassword, L"FTPAnonymousePassword", L""),
+    String(osFiler, L"Filer", L""),
+    String(osUserAgent, L"UserAgent", L""),
+    String(osFTPAnonymouseUsername, L"FTPAnonymouseUsername", L""),
+    String(osSaveDialog, L"SaveDialog", L""),
+    // Stored in quotes so that the leading blank survives the settings file.
+    String(osNumberFormat, L"NumberFormat", L"\" (%d)\""),
+    String(osFolderDialog, L"FolderDialog", L""),
+    String(osCurrentNodeDesign, L"CurrentNodeDesign", L""),
+    String(osCommandsComplete, L"CommandsComplete", L""),
     // "MainWindow"
-    {'B', 101, L"AlphaBlendEnabled", L"False"}, {'I', 101, L"AlphaBlend", L"255"}, {'S', 101, L"Placement", L""},
-    {'B', 102, L"ToolBarVisible", L"True"}, {'B', 103, L"LogViewVisible", L"False"}, {'I', 102, L"LogViewHeight", L"0"},
-    {'B', 104, L"LogViewMinimized", L"False"}, {'I', 103, L"WindowState", L"0"},
+    Boolean(obMainAlphaBlendEnabled, L"AlphaBlendEnabled", false),
+    Integer(oiMainAlphaBlend, L"AlphaBlend", L"255"),
+    String(osMainPlacement, L"Placement", L""),
+    Boolean(obToolBarVisible, L"ToolBarVisible", true),
+    Boolean(obLogViewVisible, L"LogViewVisible", false),
+    Integer(oiLogViewHeight, L"LogViewHeight", L"0"),
+    Boolean(obLogViewMinimized, L"LogViewMinimized", false),
+    Integer(oiWindowState, L"WindowState", L"0"),
     // "GraphicLoader"
-    {'B', 201, L"UsingGraphicLoader", L"True"}, {'B', 202, L"GPIBMP", L"True"}, {'B', 203, L"GPIJPG", L"True"},
-    {'B', 204, L"GPIGIF", L"True"}, {'B', 205, L"GPIPNG", L"True"}, {'B', 206, L"GPIShellExtention", L"False"},
-    {'S', 201, L"SusiePluginPath", L""},
+    Boolean(obUsingGraphicLoader, L"UsingGraphicLoader", true),
+    Boolean(obGPIBMP, L"GPIBMP", true),
+    Boolean(obGPIJPG, L"GPIJPG", true),
+    Boolean(obGPIGIF, L"GPIGIF", true),
+    Boolean(obGPIPNG, L"GPIPNG", true),
+    Boolean(obGPIShellExtention, L"GPIShellExtention", false),
+    String(osSusiePluginPath, L"SusiePluginPath", L""),
     // "OptionDialog"
-    {'I', 301, L"ActivePageIndex", L"0"}, {'I', 302, L"SocketTimeoutMethod", L"0"},
-    {'S', 301, L"vtLimitter.Header.Columns.Width", L""}, {'S', 302, L"vtCompleteChecker.Header.Columns.Width", L""},
-    {'S', 303, L"vtProxyListHTTP.Header.Columns.Width", L""}, {'S', 304, L"vtProxyListFTP.Header.Columns.Width", L""},
-    {'S', 305, L"vtDestination.Header.Columns.Width", L""},
+    Integer(oiActivePageIndex, L"ActivePageIndex", L"0"),
+    Integer(oiSocketTimeoutMethod, L"SocketTimeoutMethod", L"0"),
+    String(osLimitterColumnWidths, L"vtLimitter.Header.Columns.Width", L""),
+    String(osCompleteCheckerColumnWidths, L"vtCompleteChecker.Header.Columns.Width", L""),
+    String(osProxyListHTTPColumnWidths, L"vtProxyListHTTP.Header.Columns.Width", L""),
+    String(osProxyListFTPColumnWidths, L"vtProxyListFTP.Header.Columns.Width", L""),
+    String(osDestinationColumnWidths, L"vtDestination.Header.Columns.Width", L""),
     // "DropWindow"
-    {'B', 401, L"AlphaBlendEnabled", L"False"}, {'I', 401, L"AlphaBlend", L"255"}, {'B', 402, L"Visible", L"False"},
-    {'I', 402, L"Left", L"0"}, {'I', 403, L"Top", L"0"},
+    Boolean(obDropAlphaBlendEnabled, L"AlphaBlendEnabled", false),
+    Integer(oiDropAlphaBlend, L"AlphaBlend", L"255"),
+    Boolean(obDropVisible, L"Visible", false),
+    Integer(oiDropLeft, L"Left", L"0"),
+    Integer(oiDropTop, L"Top", L"0"),
     // "Variables"
-    {'S', 501, L"DefaultFolder", L""}, {'S', 502, L"LastOpenFolder", L""}, {'S', 503, L"TransferDirectory", L""},
-    {'S', 504, L"DownloadDirectory", L""},
+    String(osDefaultFolder, L"DefaultFolder", L""),
+    String(osLastOpenFolder, L"LastOpenFolder", L""),
+    String(osTransferDirectory, L"TransferDirectory", L""),
+    String(osDownloadDirectory, L"DownloadDirectory", L""),
     // "DefaultFolderEditor"
-    {'S', 601, L"Placement", L""}, {'S', 602, L"ColumnWidths", L""},
+    String(osFolderEditorPlacement, L"Placement", L""),
+    String(osFolderEditorColumnWidths, L"ColumnWidths", L""),
 };
 
 const wchar_t* const kRangeSections[] = {L"Options",      L"MainWindow", L"GraphicLoader",      L"OptionDialog",
                                          L"DropWindow",   L"Variables",  L"DefaultFolderEditor"};
+
+// Indexes 1-99, 101-199 ... 601-699: one section per hundred.
+constexpr bool IsSectionIndex(int index) { return index >= 1 && index <= 699 && index % 100 != 0; }
+
+// The settings tree finds keys ignoring case; so must the check.
+constexpr bool SameKeyText(const wchar_t* a, const wchar_t* b) {
+  auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; };
+  for (; *a && *b; ++a, ++b)
+    if (lower(*a) != lower(*b)) return false;
+  return *a == *b;
+}
+
+// Each index names one key of its type, every index lies in a section, and no key text stands
+// twice in one section (whatever the types): otherwise two options would read and write the same
+// value of the settings file.
+constexpr bool KeysAreDistinct() {
+  constexpr size_t count = sizeof(kKeys) / sizeof(kKeys[0]);
+  for (size_t i = 0; i < count; ++i) {
+    if (!IsSectionIndex(kKeys[i].index)) return false;
+    for (size_t j = i + 1; j < count; ++j) {
+      if (kKeys[i].type == kKeys[j].type && kKeys[i].index == kKeys[j].index) return false;
+      if (kKeys[i].index / 100 == kKeys[j].index / 100 && SameKeyText(kKeys[i].key, kKeys[j].key)) return false;
+    }
+  }
+  return true;
+}
+static_assert(KeysAreDistinct(), "two options share an index of one type or a key of one section");
 
 const wchar_t* const kListSections[] = {
     L"ExceptList",      L"ExtraHeader", L"UserAgentList",   L"WarningExtentionList", L"LimitterList",
@@ -69,7 +155,7 @@ const wchar_t* const kListSections[] = {
 
 // The section of an index range; null outside the ranges.
 const wchar_t* SectionOfIndex(int index) {
-  if (index < 1 || index > 699 || index % 100 == 0) return nullptr;
+  if (!IsSectionIndex(index)) return nullptr;
   return kRangeSections[index / 100];
 }
 

@@ -12,7 +12,7 @@
 #include "common/Variant.h"
 #include "settings/destination/DestinationList.h"
 #include "settings/options/CheckerSwitches.h"
-#include "settings/proxy/Limiter.h"
+#include "download/scheduling/Limiter.h"
 #include "settings/proxy/ProxyList.h"
 #include "settings/referer/RefererOptions.h"
 
@@ -83,26 +83,51 @@ private:
   std::wstring stateTextFormat_;
 };
 
-// Option indexes by type: the same number names different keys for booleans, integers and
-// strings.
-enum TBooleanOption {
+// The option indexes, one set per value type: booleans, integers and strings are numbered
+// independently (B1, I1 and S1 are three different keys), so each type has its own names and a
+// name of one type cannot be passed where another type is read. The hundreds pick the section.
+// The numbers are what the settings file's readers have always used; never renumber them.
+enum TBooleanOption : int {
+  // "Options"
   obAskFolder = 1, obCloseOnComplete = 2, obShowOnStart = 3, obDirectStart = 4, obRunMinimize = 5,
   obConfirmFileDelete = 7, obTopMost = 9, obSaveHtmlAsMhtml = 10, obDispCopyItem = 11, obShowBackground = 12,
   obFTPPassiveMode = 13, obWarningExtentionEnabled = 14, obMinimizeToTray = 15, obTimeStamping = 16,
   obDontAskDownloadFolderIfCGI = 17, obBalloonOnComplete = 18, obAskDropFolder = 20, obImportIECookiesOnStart = 21,
   obDownloadManagerEnabled = 22, obOleDragDetect = 23, obHelperBehavior = 24, obMSAA = 25, obUseExceptList = 26,
   obMakeDateNameFolder = 27, obCommandsOnComplete = 28,
+  // "MainWindow"
   obMainAlphaBlendEnabled = 101, obToolBarVisible = 102, obLogViewVisible = 103, obLogViewMinimized = 104,
+  // "GraphicLoader"
+  obUsingGraphicLoader = 201, obGPIBMP = 202, obGPIJPG = 203, obGPIGIF = 204, obGPIPNG = 205,
+  obGPIShellExtention = 206,
+  // "DropWindow"
+  obDropAlphaBlendEnabled = 401, obDropVisible = 402,
 };
-enum TIntegerOption {
+enum TIntegerOption : int {
+  // "Options"
   oiDownloadRetryNumber = 1, oiSocketTimeout = 2, oiCollisionProc = 3, oiDeleteHistoryTiming = 4,
   oiMaxDownloadNum = 5, oiDownloadRetryWaitTime = 6, oiEscAction = 7, oiThreadPriority = 8, oiDebugMode = 9,
   oiOffsetY = 10, oiDownloadRetryRollback = 11,
+  // "MainWindow"
   oiMainAlphaBlend = 101, oiLogViewHeight = 102, oiWindowState = 103,
+  // "OptionDialog"
+  oiActivePageIndex = 301, oiSocketTimeoutMethod = 302,
+  // "DropWindow"
+  oiDropAlphaBlend = 401, oiDropLeft = 402, oiDropTop = 403,
 };
-enum TStringOption {
+enum TStringOption : int {
+  // "Options"
   osFTPAnonymousePassword = 1, osFiler = 2, osUserAgent = 3, osFTPAnonymouseUsername = 4, osSaveDialog = 5,
   osNumberFormat = 6, osFolderDialog = 7, osCurrentNodeDesign = 8, osCommandsComplete = 9,
+  // "MainWindow"
   osMainPlacement = 101,
+  // "GraphicLoader"
+  osSusiePluginPath = 201,
+  // "OptionDialog": column widths of the dialog's lists
+  osLimitterColumnWidths = 301, osCompleteCheckerColumnWidths = 302, osProxyListHTTPColumnWidths = 303,
+  osProxyListFTPColumnWidths = 304, osDestinationColumnWidths = 305,
+  // "Variables"
   osDefaultFolder = 501, osLastOpenFolder = 502, osTransferDirectory = 503, osDownloadDirectory = 504,
+  // "DefaultFolderEditor"
+  osFolderEditorPlacement = 601, osFolderEditorColumnWidths = 602,
 };

@@ -9,6 +9,7 @@
 #include "checkers/jpeg/PicInfo.h"
 #include "checkers/jpeg/ReadOnlyFile.h"
 #include "checkers/jpeg/tests/PluginLibrary.h"
+#include "common/Handles.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -167,11 +168,11 @@ TEST_F(JpegProbe, UnopenableFilesAreIncomplete) {
   // A writer still at work keeps the picture from being judged half-written.
   std::wstring busy = folder.File(L"busy.jpg");
   WriteBytes(busy, Picture(kBaseline, 3));
-  HANDLE writer = CreateFileW(busy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, writer);
+  UniqueFile writer(CreateFileW(busy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(writer);
   EXPECT_FALSE(plugin.Check(busy.c_str()));
-  CloseHandle(writer);
+  writer.Reset();
   EXPECT_TRUE(plugin.Check(busy.c_str()));
 }
 
@@ -186,12 +187,13 @@ TEST_F(JpegProbe, JapaneseFileNames) {
 TEST_F(JpegProbe, LargePictureIsJudgedFromItsHeaders) {
   const std::wstring path = folder.File(L"large.jpg");
   WriteBytes(path, Picture(kBaseline, 3));
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(INVALID_HANDLE_VALUE, file);
-  LARGE_INTEGER end;
-  end.QuadPart = 200LL * 1024 * 1024;
-  EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
-  CloseHandle(file);
+  {
+    UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file);
+    LARGE_INTEGER end;
+    end.QuadPart = 200LL * 1024 * 1024;
+    EXPECT_TRUE(SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.Get()));
+  }
   EXPECT_TRUE(plugin.Check(path.c_str()));
 }
 

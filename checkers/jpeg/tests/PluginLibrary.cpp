@@ -19,14 +19,12 @@ static TPluginLibrary::TPathQuery PathQuery(HMODULE module, const char* name) {
 TPluginLibrary::TPluginLibrary(const std::wstring& fileName)
     : path_(BesideTestProgram(fileName)), module_(LoadLibraryW(path_.c_str())) {
   if (!module_) throw std::runtime_error("cannot load the plug-in");
-  IsSupported = PathQuery(module_, "IsSupported");
-  Check = PathQuery(module_, "Check");
+  IsSupported = PathQuery(module_.Get(), "IsSupported");
+  Check = PathQuery(module_.Get(), "Check");
 }
 
-TPluginLibrary::~TPluginLibrary() { FreeLibrary(module_); }
-
 std::vector<std::string> TPluginLibrary::ExportNames() const {
-  auto base = reinterpret_cast<const BYTE*>(module_);
+  auto base = reinterpret_cast<const BYTE*>(module_.Get());
   auto dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
   auto nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
   const IMAGE_DATA_DIRECTORY& table = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];

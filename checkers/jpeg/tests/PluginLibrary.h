@@ -2,10 +2,10 @@
 // the way the download manager does, by full path with both exports looked up by name, and reads
 // what the host reads from the file (export names, version strings).
 #pragma once
-#include <windows.h>
-
 #include <string>
 #include <vector>
+
+#include "common/Handles.h"
 
 class TPluginLibrary {
 public:
@@ -14,10 +14,6 @@ public:
   // `fileName` is a library in the folder of the running test program. Raises std::runtime_error
   // when it cannot be loaded; a missing export is left null for the test to report.
   explicit TPluginLibrary(const std::wstring& fileName);
-  ~TPluginLibrary();
-  TPluginLibrary(const TPluginLibrary&) = delete;
-  TPluginLibrary& operator=(const TPluginLibrary&) = delete;
-
   const std::wstring& Path() const { return path_; }
   std::vector<std::string> ExportNames() const;  // as the export table lists them
 
@@ -26,7 +22,7 @@ public:
 
 private:
   std::wstring path_;
-  HMODULE module_;
+  UniqueModule module_;
 };
 
 // The entry `name` of the first language of a file's version resource; empty when missing.

@@ -39,9 +39,9 @@ TEST(QuarrowOptions, DefaultsByIndexAndType) {
   EXPECT_EQ(255, options.GetInteger(oiMainAlphaBlend));
   EXPECT_EQ(L" (%d)", options.GetString(osNumberFormat));
   EXPECT_EQ(L"", options.GetString(osDefaultFolder));
-  EXPECT_TRUE(options.GetBoolean(202));  // GraphicLoader: GPIBMP
-  EXPECT_FALSE(options.GetBoolean(402)); // DropWindow: Visible
-  EXPECT_EQ(0, options.GetInteger(302)); // OptionDialog: SocketTimeoutMethod
+  EXPECT_TRUE(options.GetBoolean(obGPIBMP));
+  EXPECT_FALSE(options.GetBoolean(obDropVisible));
+  EXPECT_EQ(0, options.GetInteger(oiSocketTimeoutMethod));
   options.SetInteger(oiMaxDownloadNum, 9);
   options.SetString(osMainPlacement, L"0, 1, 2");
   EXPECT_EQ(9, options.GetInteger(oiMaxDownloadNum));

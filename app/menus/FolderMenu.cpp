@@ -1,5 +1,6 @@
-#include "settings/presets/FolderMenu.h"
+#include "app/menus/FolderMenu.h"
 
+#include "common/Handles.h"
 #include "common/Win32Error.h"
 
 void AppendMenuEntry(HMENU menu, const TMenuEntry& entry) {
@@ -15,18 +16,18 @@ void AppendMenuEntry(HMENU menu, const TMenuEntry& entry) {
     item.fMask |= MIIM_BITMAP;
     item.hbmpItem = entry.bitmap;
   }
-  if (entry.subMenu) {
+  // The sub-menu is ours until the menu takes it.
+  UniqueMenu subMenu(entry.subMenu);
+  if (subMenu) {
     item.fMask |= MIIM_SUBMENU;
-    item.hSubMenu = entry.subMenu;
+    item.hSubMenu = subMenu.Get();
   }
-  if (!InsertMenuItemW(menu, GetMenuItemCount(menu), TRUE, &item)) {
-    if (entry.subMenu) DestroyMenu(entry.subMenu);
-    RaiseLastWin32Error(L"InsertMenuItemW");
-  }
+  if (!InsertMenuItemW(menu, GetMenuItemCount(menu), TRUE, &item)) RaiseLastWin32Error(L"InsertMenuItemW");
+  subMenu.Release();
 }
 
 HMENU CreatePendingSubMenu(ULONG_PTR tag) {
-  HMENU menu = CreatePopupMenu();
+  UniqueMenu menu(CreatePopupMenu());
   if (!menu) RaiseLastWin32Error(L"CreatePopupMenu");
   MENUINFO info{};
   info.cbSize = sizeof(info);
@@ -34,13 +35,10 @@ HMENU CreatePendingSubMenu(ULONG_PTR tag) {
   info.dwMenuData = tag;
   // The placeholder marks the sub-menu as not filled yet; filling it removes the placeholder
   // before the menu is drawn, so it never shows.
-  if (!SetMenuInfo(menu, &info) || !AppendMenuW(menu, MF_STRING | MF_GRAYED, kPlaceholderCommand, L"")) {
-    DWORD error = GetLastError();
-    DestroyMenu(menu);
-    SetLastError(error);
+  if (!SetMenuInfo(menu.Get(), &info) ||
+      !AppendMenuW(menu.Get(), MF_STRING | MF_GRAYED, kPlaceholderCommand, L""))
     RaiseLastWin32Error(L"CreatePendingSubMenu");
-  }
-  return menu;
+  return menu.Release();
 }
 
 bool StartsWithPlaceholder(HMENU menu) {

@@ -1,11 +1,11 @@
-#include "settings/checkers/CompleteChecker.h"
+#include "download/checkers/CompleteChecker.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include "common/TextCodec.h"
-#include "settings/checkers/tests/PluginFiles.h"
+#include "download/checkers/tests/PluginFiles.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -1,20 +1,16 @@
-#include "settings/presets/FolderTree.h"
+#include "app/menus/FolderTreeMenus.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/menus/MenuIcons.h"
 #include "common/Exceptions.h"
-#include "settings/presets/MenuIcons.h"
+#include "common/Handles.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
-
-struct MenuDeleter {
-  void operator()(HMENU menu) const { DestroyMenu(menu); }
-};
-using UniqueMenu = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDeleter>;
 
 struct Entry {
   std::wstring caption;
@@ -58,20 +54,21 @@ protected:
     tree_.Root()->AddGroup(L"空");
     tree_.Root()->AddFolder(L"子持ち", temp_.Path())->AddFolder(L"見えない", L"C:\\");
     tree_.OnFolderClick = [this](TFolderItemNode& folder) { clicked_.push_back(folder.Path()); };
-    AppendMenuW(menu_.get(), MF_STRING, 1, L"カレントフォルダへ");
-    tree_.BuildMenu(menu_.get());
+    AppendMenuW(menu_.Get(), MF_STRING, 1, L"カレントフォルダへ");
+    menus_.BuildMenu(menu_.Get());
   }
 
   // Opens the sub-menu of the entry at `index` the way WM_INITMENUPOPUP does.
   HMENU Open(HMENU parent, int index) {
     HMENU sub = GetSubMenu(parent, index);
     EXPECT_NE(nullptr, sub);
-    EXPECT_TRUE(tree_.MenuOpening(sub));
+    EXPECT_TRUE(menus_.MenuOpening(sub));
     return sub;
   }
 
   TTempFolder temp_;
   TFolderTree tree_;
+  TFolderTreeMenus menus_{tree_};
   UniqueMenu menu_{CreatePopupMenu()};
   std::vector<std::wstring> clicked_;
 };
@@ -79,20 +76,20 @@ protected:
 }  // namespace
 
 TEST_F(FolderMenu, SubMenusAreFilledOnlyWhenOpened) {
-  HMENU menu = menu_.get();
+  HMENU menu = menu_.Get();
   EXPECT_EQ((Captions{L"カレントフォルダへ", L"外", L"一時", L"空", L"子持ち"}), CaptionsOf(menu));
   std::vector<Entry> top = EntriesOf(menu);
   EXPECT_EQ(nullptr, top[3].subMenu) << "a group without children";
   EXPECT_EQ(nullptr, top[4].subMenu) << "a folder's children never show";
-  EXPECT_FALSE(tree_.MenuOpening(menu)) << "the owner's own menu is not a pending sub-menu";
+  EXPECT_FALSE(menus_.MenuOpening(menu)) << "the owner's own menu is not a pending sub-menu";
   EXPECT_EQ(5, GetMenuItemCount(menu));
 
   HMENU outer = GetSubMenu(menu, 1);
   ASSERT_NE(nullptr, outer);
   EXPECT_EQ(1, GetMenuItemCount(outer)) << "only the placeholder until opened";
-  EXPECT_TRUE(tree_.MenuOpening(outer));
+  EXPECT_TRUE(menus_.MenuOpening(outer));
   EXPECT_EQ((Captions{L"中", L"存在しない"}), CaptionsOf(outer));
-  EXPECT_FALSE(tree_.MenuOpening(outer)) << "a second opening adds nothing";
+  EXPECT_FALSE(menus_.MenuOpening(outer)) << "a second opening adds nothing";
   EXPECT_EQ(2, GetMenuItemCount(outer));
 
   HMENU middle = GetSubMenu(outer, 0);
@@ -114,14 +111,14 @@ TEST_F(FolderMenu, SubMenusAreFilledOnlyWhenOpened) {
 }
 
 TEST_F(FolderMenu, EntriesAreTaggedWithTheirNodes) {
-  std::vector<Entry> top = EntriesOf(menu_.get());
+  std::vector<Entry> top = EntriesOf(menu_.Get());
   EXPECT_EQ(0u, top[0].data);
   for (size_t i = 1; i < top.size(); ++i)
     EXPECT_EQ(reinterpret_cast<ULONG_PTR>(tree_.Root()->Node(i - 1)), top[i].data) << i;
 }
 
 TEST_F(FolderMenu, FolderEntriesShowAVisibleIconEvenForAMissingFolder) {
-  std::vector<Entry> folders{EntriesOf(menu_.get())[2], EntriesOf(Open(menu_.get(), 1))[1]};
+  std::vector<Entry> folders{EntriesOf(menu_.Get())[2], EntriesOf(Open(menu_.Get(), 1))[1]};
   for (const Entry& folder : folders) {
     ASSERT_NE(nullptr, folder.bitmap) << folder.caption;
     DIBSECTION dib{};
@@ -137,49 +134,49 @@ TEST_F(FolderMenu, FolderEntriesShowAVisibleIconEvenForAMissingFolder) {
     EXPECT_GT(opaque, 0) << folder.caption << ": the icon would not show";
     EXPECT_GT(clear, 0) << folder.caption << ": the icon has no transparent part";
   }
-  EXPECT_EQ(nullptr, EntriesOf(menu_.get())[3].bitmap) << "groups have no icon";
+  EXPECT_EQ(nullptr, EntriesOf(menu_.Get())[3].bitmap) << "groups have no icon";
 }
 
 TEST_F(FolderMenu, ClickingAFolderEntryCallsOnFolderClickWithItsPath) {
-  std::vector<Entry> top = EntriesOf(menu_.get());
-  HMENU inner = Open(Open(menu_.get(), 1), 0);
+  std::vector<Entry> top = EntriesOf(menu_.Get());
+  HMENU inner = Open(Open(menu_.Get(), 1), 0);
   Entry deep = EntriesOf(Open(inner, 0))[0];
 
-  EXPECT_TRUE(tree_.FolderCommand(top[2].id));
-  EXPECT_TRUE(tree_.FolderCommand(deep.id));
-  EXPECT_TRUE(tree_.FolderCommand(top[4].id));
+  EXPECT_TRUE(menus_.FolderCommand(top[2].id));
+  EXPECT_TRUE(menus_.FolderCommand(deep.id));
+  EXPECT_TRUE(menus_.FolderCommand(top[4].id));
   EXPECT_EQ((std::vector<std::wstring>{temp_.Path(), L"C:\\deep\\", temp_.Path()}), clicked_);
 
   // The owner's own command and the childless group's entry are not folder commands.
-  for (UINT other : {top[0].id, top[3].id}) EXPECT_FALSE(tree_.FolderCommand(other)) << other;
+  for (UINT other : {top[0].id, top[3].id}) EXPECT_FALSE(menus_.FolderCommand(other)) << other;
   EXPECT_EQ(3u, clicked_.size());
 }
 
 TEST_F(FolderMenu, MenusBuiltBeforeTheTreeChangedReachNoOldNode) {
-  std::vector<Entry> top = EntriesOf(menu_.get());
-  HMENU outer = GetSubMenu(menu_.get(), 1);
+  std::vector<Entry> top = EntriesOf(menu_.Get());
+  HMENU outer = GetSubMenu(menu_.Get(), 1);
   TFolderTree replacement;
   replacement.Root()->AddGroup(L"新しい");
   tree_.Assign(replacement);
 
-  EXPECT_FALSE(tree_.FolderCommand(top[2].id));
+  EXPECT_FALSE(menus_.FolderCommand(top[2].id));
   EXPECT_TRUE(clicked_.empty());
-  EXPECT_TRUE(tree_.MenuOpening(outer));
+  EXPECT_TRUE(menus_.MenuOpening(outer));
   EXPECT_EQ(0, GetMenuItemCount(outer)) << "the placeholder goes, nothing of the old group comes";
 
   UniqueMenu fresh(CreatePopupMenu());
-  tree_.BuildMenu(fresh.get());
-  EXPECT_EQ((Captions{L"新しい"}), CaptionsOf(fresh.get()));
+  menus_.BuildMenu(fresh.Get());
+  EXPECT_EQ((Captions{L"新しい"}), CaptionsOf(fresh.Get()));
 }
 
 TEST(FolderMenuTarget, AnythingButAMenuIsRefused) {
   TFolderTree tree;
   tree.Root()->AddFolder(L"f", L"C:\\");
-  HMENU destroyed = CreatePopupMenu();
-  DestroyMenu(destroyed);
+  TFolderTreeMenus menus(tree);
+  HMENU destroyed = UniqueMenu(CreatePopupMenu()).Get();
   for (HMENU target : {HMENU(nullptr), destroyed, reinterpret_cast<HMENU>(GetDesktopWindow())}) {
     try {
-      tree.BuildMenu(target);
+      menus.BuildMenu(target);
       ADD_FAILURE() << "accepted " << target;
     } catch (const Exception& e) {
       EXPECT_EQ(L"TFolderTree.BuildMenu\r\nターゲットは TMenuItem の派生でなければなりません", DescribeExceptionChain(e));
@@ -199,17 +196,17 @@ TEST(MenuIcons, BitmapsTakeAlphaFromTheMaskOrTheIcon) {
     }
     ICONINFO info{};
     info.fIcon = TRUE;
-    info.hbmColor = CreateBitmap(16, 16, 1, 32, color.data());
-    info.hbmMask = CreateBitmap(16, 16, 1, 1, mask.data());
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    ASSERT_NE(nullptr, icon);
-    UniqueBitmap bitmap = IconToBitmap(icon);
-    DestroyIcon(icon);
-    ASSERT_NE(nullptr, bitmap);
+    // The icon keeps copies of the bitmaps it is made from.
+    UniqueGdiObject colorBitmap(CreateBitmap(16, 16, 1, 32, color.data()));
+    UniqueGdiObject maskBitmap(CreateBitmap(16, 16, 1, 1, mask.data()));
+    info.hbmColor = static_cast<HBITMAP>(colorBitmap.Get());
+    info.hbmMask = static_cast<HBITMAP>(maskBitmap.Get());
+    UniqueIcon icon(CreateIconIndirect(&info));
+    ASSERT_TRUE(icon);
+    UniqueGdiObject bitmap = IconToBitmap(icon.Get());
+    ASSERT_TRUE(bitmap);
     DIBSECTION dib{};
-    ASSERT_EQ(static_cast<int>(sizeof(dib)), GetObjectW(bitmap.get(), sizeof(dib), &dib));
+    ASSERT_EQ(static_cast<int>(sizeof(dib)), GetObjectW(bitmap.Get(), sizeof(dib), &dib));
     const auto* pixels = static_cast<const uint32_t*>(dib.dsBm.bmBits);
     const uint32_t left = ownAlpha ? 0x80800000 : 0xFFFF0000;
     EXPECT_EQ(left, pixels[5 * 16 + 2]) << "own alpha " << ownAlpha;

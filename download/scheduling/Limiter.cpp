@@ -1,4 +1,4 @@
-#include "settings/proxy/Limiter.h"
+#include "download/scheduling/Limiter.h"
 
 #include "common/IniTree.h"
 #include "common/IntegerText.h"

@@ -1,17 +1,11 @@
-#include "settings/checkers/CompleteCheckerList.h"
-
-#include <windows.h>
+#include "download/checkers/CompleteCheckerList.h"
 
 #include "common/FileSystem.h"
+#include "common/Handles.h"
 #include "common/RegExpr.h"
 #include "common/TextCodec.h"
 
 namespace {
-
-struct TFindClose {
-  void operator()(HANDLE find) const { FindClose(find); }
-};
-using TFindHandle = std::unique_ptr<void, TFindClose>;
 
 std::wstring WithBackslash(const std::wstring& folder) {
   if (folder.empty() || folder.back() == L'\\' || folder.back() == L'/') return folder;
@@ -22,14 +16,11 @@ std::wstring WithBackslash(const std::wstring& folder) {
 std::vector<std::wstring> FileNamesIn(const std::wstring& folder) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW data;
-  TFindHandle find(FindFirstFileW((folder + L"*").c_str(), &data));
-  if (find.get() == INVALID_HANDLE_VALUE) {
-    find.release();
-    return names;
-  }
+  UniqueFind find(FindFirstFileW((folder + L"*").c_str(), &data));
+  if (!find) return names;
   do {
     if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(data.cFileName);
-  } while (FindNextFileW(find.get(), &data));
+  } while (FindNextFileW(find.Get(), &data));
   return names;
 }
 

@@ -1,4 +1,4 @@
-#include "settings/checkers/PluginCall.h"
+#include "download/checkers/PluginCall.h"
 
 // g++ has no __try/__except, so the guard is a small function of our own whose unwind data names
 // an exception handler, the same arrangement the compiler of the other toolchain would emit for

@@ -1,7 +1,7 @@
-#include "settings/proxy/ConnectionLimiter.h"
+#include "download/scheduling/ConnectionLimiter.h"
 
+#include "download/scheduling/Limiter.h"
 #include "net/uri/URI.h"
-#include "settings/proxy/Limiter.h"
 
 namespace {
 

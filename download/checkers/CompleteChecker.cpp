@@ -1,4 +1,4 @@
-#include "settings/checkers/CompleteChecker.h"
+#include "download/checkers/CompleteChecker.h"
 
 #include <cwchar>
 #include <vector>
@@ -56,7 +56,7 @@ void ReadVersionTexts(const std::wstring& path, std::wstring (&texts)[kCheckerCo
 }  // namespace
 
 TCompleteChecker::TCompleteChecker(const std::wstring& path) : path_(path) {
-  TLibrary library;
+  UniqueModule library;
   TPluginPathQuery isSupported = nullptr, check = nullptr;
   valid_ = Load(path_, library, isSupported, check);
   ReadVersionTexts(path_, versionTexts_);
@@ -69,14 +69,14 @@ std::wstring TCompleteChecker::FileName() const {
   return slash == std::wstring::npos ? path_ : path_.substr(slash + 1);
 }
 
-bool TCompleteChecker::Load(const std::wstring& path, TLibrary& library,
+bool TCompleteChecker::Load(const std::wstring& path, UniqueModule& library,
                             TPluginPathQuery& isSupported, TPluginPathQuery& check) {
   TQuietErrorMode quiet;
   // A plug-in's own helper libraries are looked for beside it, not beside the program.
-  library.reset(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+  library.Reset(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   if (!library) return false;
-  isSupported = PathQuery(library.get(), "IsSupported");
-  check = PathQuery(library.get(), "Check");
+  isSupported = PathQuery(library.Get(), "IsSupported");
+  check = PathQuery(library.Get(), "Check");
   return isSupported && check;
 }
 
@@ -85,7 +85,7 @@ void TCompleteChecker::SetEnabled(bool on) {
   if (on) {
     // The folder was read at start-up; a file deleted since then is not looked for elsewhere.
     if (!FileExists(path_)) return;
-    TLibrary library;
+    UniqueModule library;
     TPluginPathQuery isSupported = nullptr, check = nullptr;
     if (!Load(path_, library, isSupported, check)) return;
     library_ = std::move(library);
@@ -94,7 +94,7 @@ void TCompleteChecker::SetEnabled(bool on) {
   } else {
     isSupported_ = nullptr;
     check_ = nullptr;
-    library_.reset();
+    library_.Reset();
   }
 }
 

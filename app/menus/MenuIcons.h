@@ -2,20 +2,14 @@
 // premultiplied alpha, the form a menu item's hbmpItem draws with transparency. TFolderTree keeps
 // one cache and its menus borrow the bitmaps, so the cache must outlive the menus it served.
 #pragma once
-#include <windows.h>
-
 #include <map>
-#include <memory>
 #include <string>
-#include <type_traits>
 
-struct BitmapDeleter {
-  void operator()(HBITMAP bitmap) const { DeleteObject(bitmap); }
-};
-using UniqueBitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, BitmapDeleter>;
+#include "common/Handles.h"
 
-// A copy of the icon as a top-down 32-bit DIB section; null when the icon cannot be read.
-UniqueBitmap IconToBitmap(HICON icon);
+// A copy of the icon as a top-down 32-bit DIB section (an HBITMAP); empty when the icon cannot be
+// read.
+UniqueGdiObject IconToBitmap(HICON icon);
 
 class TMenuIconCache {
 public:
@@ -25,5 +19,5 @@ public:
 
 private:
   // Keyed by the system image list's index: many folders share a few icons.
-  std::map<int, UniqueBitmap> bitmaps_;
+  std::map<int, UniqueGdiObject> bitmaps_;
 };

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/checkers/CompleteChecker.h"
+#include "download/checkers/CompleteChecker.h"
 #include "settings/options/CheckerSwitches.h"
 
 class TCompleteCheckerList : public ICheckerSwitches {

@@ -3,14 +3,12 @@
 // a disabled plug-in costs nothing and can be replaced on disk. TCompleteCheckerList owns these
 // objects; the options dialog lists them with the texts of their version resource.
 #pragma once
-#include <windows.h>
-
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <type_traits>
 
-#include "settings/checkers/PluginCall.h"
+#include "common/Handles.h"
+#include "download/checkers/PluginCall.h"
 
 // The options dialog's columns for a plug-in: caption and the version-resource entry shown.
 struct TCheckerColumn {
@@ -41,7 +39,7 @@ public:
 
   // Enabled means loaded. Switching on needs the file still there and both entry points in it;
   // otherwise the plug-in stays off. Switching off releases the library.
-  bool Enabled() const { return library_ != nullptr; }
+  bool Enabled() const { return static_cast<bool>(library_); }
   void SetEnabled(bool on);
 
   // "IsSupported": false while disabled or when the plug-in faults.
@@ -54,17 +52,12 @@ public:
   const std::wstring& VersionText(size_t column) const { return versionTexts_[column]; }
 
 private:
-  struct TLibraryRelease {
-    void operator()(HMODULE library) const { FreeLibrary(library); }
-  };
-  using TLibrary = std::unique_ptr<std::remove_pointer_t<HMODULE>, TLibraryRelease>;
-
-  static bool Load(const std::wstring& path, TLibrary& library, TPluginPathQuery& isSupported,
+  static bool Load(const std::wstring& path, UniqueModule& library, TPluginPathQuery& isSupported,
                    TPluginPathQuery& check);
 
   std::wstring path_;
   bool valid_ = false;
-  TLibrary library_;
+  UniqueModule library_;
   TPluginPathQuery isSupported_ = nullptr;
   TPluginPathQuery check_ = nullptr;
   std::wstring versionTexts_[kCheckerColumnCount];

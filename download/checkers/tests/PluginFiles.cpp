@@ -1,4 +1,4 @@
-#include "settings/checkers/tests/PluginFiles.h"
+#include "download/checkers/tests/PluginFiles.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "settings/checkers/CompleteCheckerList.h"
+#include "download/checkers/CompleteCheckerList.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 #include <map>
 
 #include "common/TextCodec.h"
-#include "settings/checkers/tests/PluginFiles.h"
+#include "download/checkers/tests/PluginFiles.h"
 #include "settings/options/QuarrowOptions.h"
 #include "tests/support/TempFolder.h"
 

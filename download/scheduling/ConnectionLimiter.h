@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/proxy/HostCooldowns.h"
+#include "download/scheduling/HostCooldowns.h"
 
 class TIniTree;
 

@@ -1,4 +1,4 @@
-#include "settings/proxy/ConnectionLimiter.h"
+#include "download/scheduling/ConnectionLimiter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/IniTree.h"
-#include "settings/proxy/HostCooldowns.h"
-#include "settings/proxy/Limiter.h"
+#include "download/scheduling/HostCooldowns.h"
+#include "download/scheduling/Limiter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "settings/presets/MenuIcons.h"
+#include "app/menus/MenuIcons.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -7,21 +7,6 @@
 #include <vector>
 
 namespace {
-
-struct IconParts {
-  ICONINFO info{};
-  ~IconParts() {
-    if (info.hbmColor) DeleteObject(info.hbmColor);
-    if (info.hbmMask) DeleteObject(info.hbmMask);
-  }
-};
-
-struct MemoryDC {
-  HDC dc = CreateCompatibleDC(nullptr);
-  ~MemoryDC() {
-    if (dc) DeleteDC(dc);
-  }
-};
 
 BITMAPINFO TopDown32(int width, int height) {
   BITMAPINFO bmi{};
@@ -49,32 +34,35 @@ uint32_t Premultiplied(uint32_t rgb, uint32_t alpha) {
 
 // Icons come in two kinds: with an alpha channel of their own, and with only an AND mask (whose
 // colour pixels carry alpha 0 and would vanish in a menu). The mask supplies the alpha then.
-UniqueBitmap IconToBitmap(HICON icon) {
-  IconParts parts;
-  if (!icon || !GetIconInfo(icon, &parts.info) || !parts.info.hbmMask) return nullptr;
+UniqueGdiObject IconToBitmap(HICON icon) {
+  ICONINFO parts{};
+  if (!icon || !GetIconInfo(icon, &parts)) return {};
+  // GetIconInfo hands the caller copies of both bitmaps.
+  UniqueGdiObject maskBitmap(parts.hbmMask), colorBitmap(parts.hbmColor);
+  if (!maskBitmap) return {};
   BITMAP mask{};
-  if (!GetObjectW(parts.info.hbmMask, sizeof(mask), &mask)) return nullptr;
-  const bool monochrome = parts.info.hbmColor == nullptr;
+  if (!GetObjectW(parts.hbmMask, sizeof(mask), &mask)) return {};
+  const bool monochrome = !colorBitmap;
   const int width = mask.bmWidth;
   const int height = monochrome ? mask.bmHeight / 2 : mask.bmHeight;
-  if (width <= 0 || height <= 0) return nullptr;
+  if (width <= 0 || height <= 0) return {};
 
-  MemoryDC memory;
+  UniqueMemoryDC memory(CreateCompatibleDC(nullptr));
   std::vector<uint32_t> maskPixels, colorPixels;
   // A monochrome icon's mask is twice as high: the AND mask above, the colours below.
-  if (!ReadPixels(memory.dc, parts.info.hbmMask, width, monochrome ? 2 * height : height, maskPixels)) return nullptr;
+  if (!ReadPixels(memory.Get(), parts.hbmMask, width, monochrome ? 2 * height : height, maskPixels)) return {};
   if (monochrome) {
     colorPixels.assign(maskPixels.begin() + static_cast<std::ptrdiff_t>(width) * height, maskPixels.end());
-  } else if (!ReadPixels(memory.dc, parts.info.hbmColor, width, height, colorPixels)) {
-    return nullptr;
+  } else if (!ReadPixels(memory.Get(), parts.hbmColor, width, height, colorPixels)) {
+    return {};
   }
   bool ownAlpha = false;
   for (uint32_t pixel : colorPixels) ownAlpha |= (pixel >> 24) != 0;
 
   BITMAPINFO bmi = TopDown32(width, height);
   void* bits = nullptr;
-  UniqueBitmap bitmap(CreateDIBSection(memory.dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!bitmap || !bits) return nullptr;
+  UniqueGdiObject bitmap(CreateDIBSection(memory.Get(), &bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap || !bits) return {};
   auto* out = static_cast<uint32_t*>(bits);
   for (size_t i = 0; i < colorPixels.size(); ++i) {
     uint32_t alpha = ownAlpha ? colorPixels[i] >> 24 : ((maskPixels[i] & 0xFFFFFF) ? 0 : 255);
@@ -105,11 +93,10 @@ HBITMAP TMenuIconCache::SmallIconBitmap(const std::wstring& path) {
   const int index = SystemIconIndex(path, list);
   if (index < 0) return nullptr;
   auto cached = bitmaps_.find(index);
-  if (cached != bitmaps_.end()) return cached->second.get();
-  HICON icon = ImageList_GetIcon(list, index, ILD_NORMAL);
-  UniqueBitmap bitmap = IconToBitmap(icon);
-  if (icon) DestroyIcon(icon);
-  HBITMAP result = bitmap.get();
+  if (cached != bitmaps_.end()) return static_cast<HBITMAP>(cached->second.Get());
+  UniqueIcon icon(ImageList_GetIcon(list, index, ILD_NORMAL));
+  UniqueGdiObject bitmap = IconToBitmap(icon.Get());
+  auto result = static_cast<HBITMAP>(bitmap.Get());
   if (bitmap) bitmaps_.emplace(index, std::move(bitmap));
   return result;
 }

@@ -1,4 +1,4 @@
-#include "settings/proxy/HostCooldowns.h"
+#include "download/scheduling/HostCooldowns.h"
 
 #include "common/TextCodec.h"
 
