@@ -109,6 +109,19 @@ static bool NameTaken(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Date letters can make characters no name may hold ("yyyy/mm/dd", "hh:nn", the locale's short
+// date): such a pattern would give names that cannot be created, or that point into folders.
+static void CheckNumberText(const std::wstring& pattern, const std::wstring& numberText,
+                            const std::wstring& candidateName) {
+  for (wchar_t c : numberText) {
+    if (RefusedByWindows(c))
+      throw Exception(L"番号の書式 \"" + pattern + L"\" は使えません: ファイル名に使えない" +
+                      (c < 32 ? std::wstring(L"制御文字") : L"文字 \"" + std::wstring(1, c) + L"\"") + L"ができます");
+  }
+  if (!candidateName.empty() && IsBlankOrDot(candidateName.back()))
+    throw Exception(L"番号の書式 \"" + pattern + L"\" は使えません: ファイル名が点か空白で終わります");
+}
+
 std::wstring NumberedName(const std::wstring& path, const std::wstring& pattern) {
   if (!FileExists(path)) return path;
   size_t slash = path.find_last_of(L"\\/");
@@ -116,7 +129,10 @@ std::wstring NumberedName(const std::wstring& path, const std::wstring& pattern)
   TSplitName split = SplitExtension(path.substr(folder.size()));
   std::wstring previous;
   for (int32_t n = 2; n < INT32_MAX; ++n) {
-    std::wstring candidate = folder + split.base + FormatDateTime(FormatInteger(pattern, n), Now()) + split.extension;
+    const std::wstring numberText = FormatDateTime(FormatInteger(pattern, n), Now());
+    const std::wstring name = split.base + numberText + split.extension;
+    CheckNumberText(pattern, numberText, name);
+    std::wstring candidate = folder + name;
     if (!NameTaken(candidate)) return candidate;
     // A pattern that does not number (no %d) names the same file each time.
     if (candidate == previous) break;

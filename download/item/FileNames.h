@@ -26,7 +26,8 @@ TSplitName SplitExtension(const std::wstring& name);
 
 // `path` when no file of that name exists; otherwise folder + base + number text + extension
 // for n = 2, 3, ... until a name is free. The number text is `pattern` formatted with n, then
-// passed through date-time formatting with the current time.
+// passed through date-time formatting with the current time. A pattern whose text would make
+// a name that cannot be created ("yyyy/mm/dd", "hh:nn") raises Exception naming the pattern.
 std::wstring NumberedName(const std::wstring& path, const std::wstring& pattern);
 
 // True when the classes root has a key of exactly this name (".tar").

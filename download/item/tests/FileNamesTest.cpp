@@ -141,3 +141,31 @@ TEST(FileNames, SafeFileNameDisarmsHostileNames) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, SafeFileName(c.name)) << c.name;
 }
+
+// A numbering pattern is a user setting: date letters that make "/", "\\" or ":" would give a
+// name that points into folders or cannot be created at all.
+TEST(FileNames, NumberPatternsThatMakeNoFileNameAreRefused) {
+  TTempFolder folder;
+  std::wstring path = folder.File(L"f.txt");
+  WriteBytes(path, "");
+  for (const wchar_t* pattern : {L" yyyy/mm/dd (%d)", L"_hh:nn_%d", L"_%d_c", L"\\%d", L"'<'%d'>'"}) {
+    try {
+      const std::wstring name = NumberedName(path, pattern);
+      ADD_FAILURE() << pattern << L" gave " << name;
+    } catch (const EConvertError&) {
+      ADD_FAILURE() << pattern << L" refused as a format instead of as a name";
+    } catch (const Exception& e) {
+      EXPECT_NE(std::wstring::npos, e.Message().find(pattern)) << e.Message();
+    }
+  }
+  // Without an extension a trailing dot would be dropped by Windows from the name created.
+  std::wstring bare = folder.File(L"bare");
+  WriteBytes(bare, "");
+  EXPECT_THROW(NumberedName(bare, L" %d."), Exception);
+  // The same letters with separators a name may hold are fine, and the name can be created.
+  const std::wstring dated = NumberedName(path, L" yyyy-mm-dd hh.nn (%d)");
+  WriteBytes(dated, "numbered");
+  EXPECT_EQ("numbered", ReadBytes(dated));
+  EXPECT_EQ(folder.Path(), dated.substr(0, folder.Path().size()));
+  EXPECT_EQ(std::wstring::npos, dated.find_first_of(L"/:", 2));
+}
