@@ -8,6 +8,7 @@
 
 #include "common/TextCodec.h"
 #include "net/cookies/HttpDate.h"
+#include "net/cookies/PublicSuffix.h"
 #include "net/uri/URI.h"
 
 // ---- helpers ----
@@ -95,11 +96,14 @@ bool HasTxtExtension(const std::wstring& name) {
 
 // A server may set a cookie only for its own host or a domain above it; without this rule any
 // site could plant cookies for, or read cookies of, every other site through the lookup below.
+// A public suffix ("com", "co.jp", "github.io") is above many unrelated sites, so it covers no
+// host but itself: a cookie for it could be planted on, and read by, all of them.
 bool DomainMatches(const std::wstring& host, const std::wstring& domain) {
   if (domain.empty()) return false;
   if (host == domain) return true;
-  if (domain[0] == L'.') return EndsWith(host, domain);
-  return EndsWith(host, L"." + domain);
+  const bool leadingDot = domain[0] == L'.';
+  if (!EndsWith(host, leadingDot ? domain : L"." + domain)) return false;
+  return !IsPublicSuffix(leadingDot ? domain.substr(1) : domain);
 }
 
 // ---- TCookie ----
