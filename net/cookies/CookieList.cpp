@@ -44,6 +44,12 @@ bool EndsWith(const std::wstring& text, const std::wstring& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// An IPv4 address in dotted digits, or an IPv6 literal (the only hosts with a colon).
+bool IsAddress(const std::wstring& host) {
+  if (host.find(L':') != std::wstring::npos) return true;
+  return !host.empty() && host.find_first_not_of(L"0123456789.") == std::wstring::npos;
+}
+
 bool PathMatches(const std::wstring& requestPath, const std::wstring& cookiePath) {
   return !cookiePath.empty() && requestPath.compare(0, cookiePath.size(), cookiePath) == 0;
 }
@@ -101,6 +107,8 @@ bool HasTxtExtension(const std::wstring& name) {
 bool DomainMatches(const std::wstring& host, const std::wstring& domain) {
   if (domain.empty()) return false;
   if (host == domain) return true;
+  // An address has no domains above it: "0.0.1" would otherwise cover 127.0.0.1 and 10.0.0.1.
+  if (IsAddress(host)) return false;
   const bool leadingDot = domain[0] == L'.';
   if (!EndsWith(host, leadingDot ? domain : L"." + domain)) return false;
   return !IsPublicSuffix(leadingDot ? domain.substr(1) : domain);

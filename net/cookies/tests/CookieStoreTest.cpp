@@ -147,7 +147,7 @@ TEST(CookieStore, ThreadsStoreAndLookUpAtOnce) {
 }
 
 // As browsers do: a cookie for a public suffix would reach every site registered under it.
-TEST(CookieStore, PublicSuffixDomainsAreIgnored) {
+TEST(CookieStore, PublicSuffixAndAddressDomainsAreIgnored) {
   const struct {
     const wchar_t* host;
     const wchar_t* domain;
@@ -166,6 +166,10 @@ TEST(CookieStore, PublicSuffixDomainsAreIgnored) {
       {L"www.xn--85x722f.xn--55qx5d.cn", L"xn--85x722f.xn--55qx5d.cn", true},
       // The host that is itself a public suffix keeps a cookie of its own.
       {L"github.io", L"github.io", true},
+      // An address has no domains above it.
+      {L"127.0.0.1", L"0.0.1", false},
+      {L"127.0.0.1", L".0.0.1", false},
+      {L"127.0.0.1", L"127.0.0.1", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::wstring(c.host) + L" " + c.domain);
