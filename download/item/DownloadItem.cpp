@@ -55,21 +55,14 @@ void TDownloadItem::ApplyState(int newState) {
   if (OnStateChange) OnStateChange(*this);
 }
 
-// The eleven characters that cannot stand in a file name, or that the program keeps out of one.
-static std::wstring CleanFileNamePart(std::wstring name) {
-  if (name.size() > 260) name.resize(260);
-  for (wchar_t& c : name)
-    if (wcschr(L"/:,;*?\"<>|+", c) && c != 0) c = L'_';
-  return name;
-}
-
 void TDownloadItem::SetFileName(const std::wstring& path) {
   try {
     size_t split = path.rfind(L'\\');
     if (split == std::wstring::npos) split = path.rfind(L':');
     size_t nameStart = split == std::wstring::npos ? 0 : split + 1;
     bool first = fileName.empty();
-    fileName = path.substr(0, nameStart) + CleanFileNamePart(path.substr(nameStart));
+    // The name part may come from a server: it must neither leave the folder nor name a device.
+    fileName = path.empty() ? path : path.substr(0, nameStart) + SafeFileName(path.substr(nameStart));
     if (first) fileNameOrg = fileName;
   } catch (...) {
     RaiseWrapped(L"TDownloadItem.SetFileName");

@@ -58,7 +58,7 @@ public:
   // a retry wait counts RetryCount against DownloadRetryNumber and turns into a failure when
   // the retries are used up. Raises "TDownloadItem.SetState" on any failure inside.
   void SetState(int newState);
-  // Cleans the name part (eleven characters become "_", cut to 260) and keeps fileNameOrg.
+  // Makes the name part after the folder safe (SafeFileName) and keeps fileNameOrg.
   void SetFileName(const std::wstring& path);
   // Moves the file into `folder` (created as needed) under its name or the next numbered one.
   void MoveToFolder(const std::wstring& folder);

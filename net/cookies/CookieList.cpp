@@ -8,6 +8,7 @@
 
 #include "common/TextCodec.h"
 #include "net/cookies/HttpDate.h"
+#include "net/cookies/PublicSuffix.h"
 #include "net/uri/URI.h"
 
 // ---- helpers ----
@@ -41,6 +42,12 @@ namespace {
 
 bool EndsWith(const std::wstring& text, const std::wstring& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// An IPv4 address in dotted digits, or an IPv6 literal (the only hosts with a colon).
+bool IsAddress(const std::wstring& host) {
+  if (host.find(L':') != std::wstring::npos) return true;
+  return !host.empty() && host.find_first_not_of(L"0123456789.") == std::wstring::npos;
 }
 
 bool PathMatches(const std::wstring& requestPath, const std::wstring& cookiePath) {
@@ -95,11 +102,16 @@ bool HasTxtExtension(const std::wstring& name) {
 
 // A server may set a cookie only for its own host or a domain above it; without this rule any
 // site could plant cookies for, or read cookies of, every other site through the lookup below.
+// A public suffix ("com", "co.jp", "github.io") is above many unrelated sites, so it covers no
+// host but itself: a cookie for it could be planted on, and read by, all of them.
 bool DomainMatches(const std::wstring& host, const std::wstring& domain) {
   if (domain.empty()) return false;
   if (host == domain) return true;
-  if (domain[0] == L'.') return EndsWith(host, domain);
-  return EndsWith(host, L"." + domain);
+  // An address has no domains above it: "0.0.1" would otherwise cover 127.0.0.1 and 10.0.0.1.
+  if (IsAddress(host)) return false;
+  const bool leadingDot = domain[0] == L'.';
+  if (!EndsWith(host, leadingDot ? domain : L"." + domain)) return false;
+  return !IsPublicSuffix(leadingDot ? domain.substr(1) : domain);
 }
 
 // ---- TCookie ----

@@ -1,5 +1,6 @@
 #include "net/uri/URI.h"
 
+#include <cwchar>
 #include <string>
 
 #include "common/RegExpr.h"
@@ -25,6 +26,27 @@ bool IsInteger(const std::wstring& text) {
 bool IsDefaultPort(const std::wstring& scheme, const std::wstring& port) {
   return (scheme == L"http" && port == L"80") || (scheme == L"ftp" && port == L"21") ||
          (scheme == L"https" && port == L"443");
+}
+
+bool IsAsciiHexDigit(wchar_t c) {
+  return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+}
+
+// Hexadecimal groups, colons and a dotted IPv4 tail, with an optional zone after "%"
+// ("fe80::1%25eth0" as written in a URL). Whether the groups add up is for the resolver to say.
+bool IsIPv6Literal(const std::wstring& text) {
+  const size_t zone = text.find(L'%');
+  const std::wstring address = text.substr(0, zone);
+  if (address.find(L':') == std::wstring::npos) return false;
+  for (wchar_t c : address)
+    if (!IsAsciiHexDigit(c) && c != L':' && c != L'.') return false;
+  if (zone == std::wstring::npos) return true;
+  const std::wstring name = text.substr(zone + 1);
+  if (name.empty()) return false;
+  for (wchar_t c : name)
+    if (!IsAsciiHexDigit(c) && !(c >= L'g' && c <= L'z') && !(c >= L'G' && c <= L'Z') && !wcschr(L"%-._~", c))
+      return false;
+  return true;
 }
 
 bool StartsWith(const std::wstring& text, size_t at, const wchar_t* prefix) {
@@ -172,9 +194,31 @@ void TURI::ParseAuthority(const std::wstring& authority) {
     if (colon != std::wstring::npos) password_ = userInfo.substr(colon + 1);
     hostAndPort = authority.substr(at + 1);
   }
+  if (!hostAndPort.empty() && hostAndPort[0] == L'[') {
+    ParseBracketedHost(hostAndPort);
+    return;
+  }
   size_t colon = hostAndPort.find(L':');
   host_ = hostAndPort.substr(0, colon);
   if (colon != std::wstring::npos) port_ = hostAndPort.substr(colon + 1);
+  if (!IsInteger(port_)) port_.clear();
+}
+
+// An IPv6 literal stands in brackets, so that its colons are not taken for the port's: the host
+// is what stands between them, "[::1]:8080" is host ::1 with port 8080. A broken form ("[::1",
+// "[::1]x", "[host]") is kept whole as the host: no name resolves to it, so a request fails
+// there instead of going to some other host the text might be cut into.
+void TURI::ParseBracketedHost(const std::wstring& hostAndPort) {
+  const size_t close = hostAndPort.find(L']');
+  const bool closed = close != std::wstring::npos;
+  const std::wstring literal = closed ? hostAndPort.substr(1, close - 1) : std::wstring();
+  const std::wstring after = closed ? hostAndPort.substr(close + 1) : std::wstring();
+  if (!IsIPv6Literal(literal) || (!after.empty() && after[0] != L':')) {
+    host_ = hostAndPort;
+    return;
+  }
+  host_ = literal;
+  if (!after.empty()) port_ = after.substr(1);
   if (!IsInteger(port_)) port_.clear();
 }
 
@@ -203,6 +247,12 @@ std::wstring TURI::GetTextWithFlags(uint8_t flags) {
   return Compose(flags);
 }
 
+// An IPv6 literal goes back into its brackets, so that the port stays apart from it.
+std::wstring TURI::HostForText(const std::wstring& host) {
+  if (host.find(L':') == std::wstring::npos || (!host.empty() && host[0] == L'[')) return host;
+  return L"[" + host + L"]";
+}
+
 bool TURI::OmitsPort(uint8_t flags) const {
   if (port_.empty() || !(flags & flagPort)) return true;
   return (flags & flagOmitDefaultPort) && IsDefaultPort(scheme_, port_);
@@ -217,7 +267,7 @@ std::wstring TURI::Compose(uint8_t flags) const {
     if (!password_.empty()) text += L":" + password_;
     text += L"@";
   }
-  text += host_;
+  text += HostForText(host_);
   if (!OmitsPort(flags)) text += L":" + port_;
   if (!scheme_.empty()) text += GetPath();
   if (!fragment_.empty() && (flags & flagFragment)) {

@@ -66,7 +66,7 @@ public:
 
   const std::wstring& Document() const { return document_; }
   const std::wstring& Fragment() const { return fragment_; }
-  const std::wstring& Host() const { return host_; }
+  const std::wstring& Host() const { return host_; }  // an IPv6 literal without its brackets
   const std::wstring& Password() const { return password_; }
   const std::wstring& Port() const { return port_; }
   const std::wstring& Scheme() const { return scheme_; }  // always lower case
@@ -102,6 +102,8 @@ private:
   std::wstring* PartField(int part);
   const std::wstring* PartField(int part) const;
   void ParseAuthority(const std::wstring& authority);
+  void ParseBracketedHost(const std::wstring& hostAndPort);
+  static std::wstring HostForText(const std::wstring& host);
   void ParsePathElement(const std::wstring& element);
   std::wstring Compose(uint8_t flags) const;
   bool OmitsPort(uint8_t flags) const;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/Exceptions.h"
@@ -145,7 +146,8 @@ TEST(DownloadItem, SetFileNameCleansTheNamePartOnly) {
     const wchar_t* expected;
   } cases[] = {
       {L"C:\\dl\\a:b?.txt", L"C:\\dl\\a_b_.txt"},
-      {L"C:\\d,l;\\/:,;*?\"<>|+.x", L"C:\\d,l;\\___________.x"},
+      // Only the last element counts: "/" separates too, so "a/b" cannot make a subfolder.
+      {L"C:\\d,l;\\/:,;*?\"<>|+.x", L"C:\\d,l;\\__________.x"},
       {L"C:name", L"C:name"},
       {L"plain.txt", L"plain.txt"},
       {L"C:\\dl\\日本語 名前.zip", L"C:\\dl\\日本語 名前.zip"},
@@ -157,11 +159,57 @@ TEST(DownloadItem, SetFileNameCleansTheNamePartOnly) {
     EXPECT_EQ(c.expected, item.fileNameOrg) << c.path;
   }
   TDownloadItem item(nullptr);
+  // A folder entry holds at most 255 characters on Windows.
   item.SetFileName(L"C:\\dl\\" + std::wstring(300, L'n'));
-  EXPECT_EQ(L"C:\\dl\\" + std::wstring(260, L'n'), item.fileName);
+  EXPECT_EQ(L"C:\\dl\\" + std::wstring(255, L'n'), item.fileName);
   item.SetFileName(L"C:\\other\\b.txt");  // only the first name is the original
   EXPECT_EQ(L"C:\\other\\b.txt", item.fileName);
-  EXPECT_EQ(L"C:\\dl\\" + std::wstring(260, L'n'), item.fileNameOrg);
+  EXPECT_EQ(L"C:\\dl\\" + std::wstring(255, L'n'), item.fileNameOrg);
+}
+
+// The names a server may suggest, given to SetFileName behind the chosen folder, and then created
+// for real: each must be a plain file inside that folder, under the name the item holds.
+TEST(DownloadItem, SetFileNameNeverLeavesTheFolderNorOpensADevice) {
+  TTempFolder folder;
+  const wchar_t* hostile[] = {
+      L"CON", L"nul.txt", L"Aux.tar.gz", L"com1", L"LPT9.log", L"prn .txt", L"CONOUT$",
+      L"a.", L"trailing. . .", L"blank ", L"..", L".", L".. ", L"../../up.txt", L"sub/",
+      L"ctl\x01\x1f.txt", L"stream.txt:ads", L"q?<*>|\".bin",
+  };
+  std::vector<std::wstring> made;
+  for (const wchar_t* name : hostile) {
+    TDownloadItem item(nullptr);
+    item.SetFileName(folder.Path() + name);
+    ASSERT_EQ(folder.Path(), item.fileName.substr(0, folder.Path().size())) << name;
+    const std::wstring part = item.fileName.substr(folder.Path().size());
+    HANDLE file = CreateFileW(item.fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file) << name << L" -> " << part;
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, "x", 1, &written, nullptr));
+    CloseHandle(file);
+    // The entry is found in the folder under exactly the name the item holds: Windows neither
+    // dropped characters from it nor sent the bytes to a device.
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(item.fileName.c_str(), &entry);
+    ASSERT_NE(INVALID_HANDLE_VALUE, find) << name << L" -> " << part;
+    FindClose(find);
+    EXPECT_EQ(part, std::wstring(entry.cFileName)) << name;
+    EXPECT_FALSE(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) << name;
+    EXPECT_EQ(1u, entry.nFileSizeLow) << name;
+    made.push_back(part);
+  }
+  // Nothing landed anywhere else: the folder holds the files made and no more.
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((folder.Path() + L"*").c_str(), &entry);
+  ASSERT_NE(INVALID_HANDLE_VALUE, find);
+  size_t files = 0;
+  do {
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(static_cast<size_t>(std::unique(made.begin(), made.end()) - made.begin()), files);
+  EXPECT_FALSE(PathExists(folder.Path() + L"..\\up.txt"));
 }
 
 TEST(DownloadItem, MoveToFolderCreatesFoldersAndAvoidsExistingNames) {

@@ -93,3 +93,79 @@ TEST(FileNames, PatternsThatCannotNumberAreRefused) {
   WriteBytes(folder.File(L"f copy.txt"), "");
   EXPECT_THROW(NumberedName(path, L"' copy'"), Exception);  // no number: every candidate is the same
 }
+
+TEST(FileNames, SafeFileNameDisarmsHostileNames) {
+  struct Case {
+    std::wstring name;
+    std::wstring expected;
+  } cases[] = {
+      {L"../../Windows/win.ini", L"win.ini"},
+      {L"..\\..\\evil.exe", L"evil.exe"},
+      {L"C:\\autoexec.bat", L"autoexec.bat"},
+      {L"mixed/..\\last.txt", L"last.txt"},
+      {L"dir/", kFallbackFileName},
+      {L"", kFallbackFileName},
+      {L".", kFallbackFileName},
+      {L"..", kFallbackFileName},
+      {L".. ", kFallbackFileName},
+      {L" . ", kFallbackFileName},
+      {L"a.", L"a"},
+      {L"report.pdf ", L"report.pdf"},
+      {L"name. . .", L"name"},
+      {L".profile", L".profile"},
+      {L"CON", L"_CON"},
+      {L"con.txt", L"_con.txt"},
+      {L"Nul.tar.gz", L"_Nul.tar.gz"},
+      {L"aux ", L"_aux"},
+      {L"prn .txt", L"_prn .txt"},
+      {L"COM1", L"_COM1"},
+      {L"lpt9.log", L"_lpt9.log"},
+      {L"COM\u00B9.txt", L"_COM\u00B9.txt"},
+      {L"CONIN$", L"_CONIN$"},
+      {L"COM0", L"COM0"},
+      {L"COM10", L"COM10"},
+      {L"LPT", L"LPT"},
+      {L"CONSOLE.txt", L"CONSOLE.txt"},
+      {L"my.con", L"my.con"},
+      {L"tab\there\r\n.txt", L"tab_here__.txt"},
+      {std::wstring(L"nul\0.txt", 8), L"nul_.txt"},
+      {L"a<b>c:d\"e|f?g*h.txt", L"a_b_c_d_e_f_g_h.txt"},
+      {L"a,b;c+d.txt", L"a_b_c_d.txt"},
+      {L"file.txt:stream", L"file.txt_stream"},
+      {L"日本語 名前.zip", L"日本語 名前.zip"},
+      {std::wstring(300, L'n') + L".zip", std::wstring(251, L'n') + L".zip"},
+      {std::wstring(300, L'n'), std::wstring(255, L'n')},
+      {std::wstring(250, L'n') + L"." + std::wstring(60, L'e'), std::wstring(250, L'n') + L"." + std::wstring(4, L'e')},
+      {std::wstring(254, L'n') + L"\U0001F600", std::wstring(254, L'n')},
+      {std::wstring(254, L'n') + L" .x" + std::wstring(40, L'e'), std::wstring(254, L'n')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.expected, SafeFileName(c.name)) << c.name;
+}
+
+// A numbering pattern is a user setting: date letters that make "/", "\\" or ":" would give a
+// name that points into folders or cannot be created at all.
+TEST(FileNames, NumberPatternsThatMakeNoFileNameAreRefused) {
+  TTempFolder folder;
+  std::wstring path = folder.File(L"f.txt");
+  WriteBytes(path, "");
+  for (const wchar_t* pattern : {L" yyyy/mm/dd (%d)", L"_hh:nn_%d", L"_%d_c", L"\\%d", L"'<'%d'>'"}) {
+    try {
+      const std::wstring name = NumberedName(path, pattern);
+      ADD_FAILURE() << pattern << L" gave " << name;
+    } catch (const EConvertError&) {
+      ADD_FAILURE() << pattern << L" refused as a format instead of as a name";
+    } catch (const Exception& e) {
+      EXPECT_NE(std::wstring::npos, e.Message().find(pattern)) << e.Message();
+    }
+  }
+  // Without an extension a trailing dot would be dropped by Windows from the name created.
+  std::wstring bare = folder.File(L"bare");
+  WriteBytes(bare, "");
+  EXPECT_THROW(NumberedName(bare, L" %d."), Exception);
+  // The same letters with separators a name may hold are fine, and the name can be created.
+  const std::wstring dated = NumberedName(path, L" yyyy-mm-dd hh.nn (%d)");
+  WriteBytes(dated, "numbered");
+  EXPECT_EQ("numbered", ReadBytes(dated));
+  EXPECT_EQ(folder.Path(), dated.substr(0, folder.Path().size()));
+  EXPECT_EQ(std::wstring::npos, dated.find_first_of(L"/:", 2));
+}

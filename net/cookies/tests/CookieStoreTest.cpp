@@ -145,3 +145,54 @@ TEST(CookieStore, ThreadsStoreAndLookUpAtOnce) {
   EXPECT_EQ(static_cast<size_t>(kThreads * 7), list->Count());
   for (size_t i = 0; i < list->Count(); ++i) EXPECT_LE(list->Item(i).Pairs().size(), 5u);
 }
+
+// As browsers do: a cookie for a public suffix would reach every site registered under it.
+TEST(CookieStore, PublicSuffixAndAddressDomainsAreIgnored) {
+  const struct {
+    const wchar_t* host;
+    const wchar_t* domain;
+    bool stored;
+  } cases[] = {
+      {L"www.example.co.jp", L"co.jp", false},
+      {L"www.example.co.jp", L".co.jp", false},
+      {L"www.example.co.jp", L"example.co.jp", true},
+      {L"user.github.io", L"github.io", false},
+      {L"user.github.io", L".github.io", false},
+      {L"a.user.github.io", L"user.github.io", true},
+      {L"www.example.com", L"com", false},
+      {L"a.b.kawasaki.jp", L"b.kawasaki.jp", false},
+      {L"www.city.kawasaki.jp", L"city.kawasaki.jp", true},
+      {L"www.xn--85x722f.xn--55qx5d.cn", L"xn--55qx5d.cn", false},
+      {L"www.xn--85x722f.xn--55qx5d.cn", L"xn--85x722f.xn--55qx5d.cn", true},
+      // The host that is itself a public suffix keeps a cookie of its own.
+      {L"github.io", L"github.io", true},
+      // An address has no domains above it.
+      {L"127.0.0.1", L"0.0.1", false},
+      {L"127.0.0.1", L".0.0.1", false},
+      {L"127.0.0.1", L"127.0.0.1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::wstring(c.host) + L" " + c.domain);
+    TCookieManager store;
+    StoreSetCookies(c.host, L"/", {L"Set-Cookie: a=1; path=/; expires=" + kFuture + L"; domain=" + c.domain},
+                    store);
+    EXPECT_EQ(c.stored ? std::wstring(c.domain) + L"/|" : L"", Keys(store));
+  }
+}
+
+TEST(CookieStore, PublicSuffixHostKeepsItsCookieToItself) {
+  TCookieManager store;
+  StoreSetCookies(L"github.io", L"/", {L"Set-Cookie: own=1; expires=" + kFuture + L"; path=/"}, store);
+  StoreSetCookies(L"github.io", L"/",
+                  {L"Set-Cookie: named=2; expires=" + kFuture + L"; path=/; domain=github.io"}, store);
+  EXPECT_EQ(L"Cookie: named=2; own=1;", CookieHeaderFor(L"http://github.io/x", store));
+  EXPECT_EQ(L"", CookieHeaderFor(L"http://user.github.io/x", store));
+}
+
+// A URL with an IPv6 literal names the host the engine stored the cookie for.
+TEST(CookieStore, IPv6LiteralHostGetsItsCookiesBack) {
+  TCookieManager store;
+  StoreSetCookies(L"::1", L"/dl/a.zip", {L"Set-Cookie: sid=7; expires=" + kFuture}, store);
+  EXPECT_EQ(L"Cookie: sid=7;", CookieHeaderFor(L"http://[::1]:8080/dl/b.zip", store));
+  EXPECT_EQ(L"", CookieHeaderFor(L"http://[::2]:8080/dl/b.zip", store));
+}

@@ -60,6 +60,20 @@ TEST(URI, ParseSplitsEveryPart) {
        L"http://h/a?q=1"},
       {L"http://h/a \r\n# f ", L"http", L"", L"", L"h", L"", L"", L"a", L"", L"f",
        L"http://h/a#f"},
+      // The colons of an IPv6 literal are no port separator: the host is what stands in the
+      // brackets, and the brackets come back in the text.
+      {L"http://[::1]:8080/x/y.zip", L"http", L"", L"", L"::1", L"8080", L"x|", L"y.zip", L"", L"",
+       L"http://[::1]:8080/x/y.zip"},
+      {L"http://[::1]/", L"http", L"", L"", L"::1", L"", L"", L"", L"", L"", L"http://[::1]/"},
+      {L"http://[::1]", L"http", L"", L"", L"::1", L"", L"", L"", L"", L"", L"http://[::1]/"},
+      {L"http://[::1]:80/a", L"http", L"", L"", L"::1", L"80", L"", L"a", L"", L"", L"http://[::1]/a"},
+      {L"http://[::1]:x/", L"http", L"", L"", L"::1", L"", L"", L"", L"", L"", L"http://[::1]/"},
+      {L"https://[2001:DB8::7]:443/?q", L"https", L"", L"", L"2001:DB8::7", L"443", L"", L"", L"q", L"",
+       L"https://[2001:DB8::7]/?q"},
+      {L"ftp://u:p@[::ffff:127.0.0.1]:2121/pub/", L"ftp", L"u", L"p", L"::ffff:127.0.0.1", L"2121", L"pub|",
+       L"", L"", L"", L"ftp://u:p@[::ffff:127.0.0.1]:2121/pub/"},
+      {L"http://[fe80::1%25eth0]:81/", L"http", L"", L"", L"fe80::1%25eth0", L"81", L"", L"", L"", L"",
+       L"http://[fe80::1%25eth0]:81/"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -286,6 +300,15 @@ TEST(URI, OddInputsGiveDefinedResults) {
       {L"http://:/", L"", L"http:///"},
       {L"http://h/a\x01" L"b/c", L"h", L"http://h/a\x01" L"b/c"},
       {L"http://h/..", L"h", L"http://h/.."},
+      // A broken bracket form is kept whole as a host that no name resolves to, never cut into
+      // the host and port of something else.
+      {L"http://[::1/x", L"[::1", L"http://[::1/x"},
+      {L"http://[::1]x:80/", L"[::1]x:80", L"http://[::1]x:80/"},
+      {L"http://[host]:80/", L"[host]:80", L"http://[host]:80/"},
+      {L"http://[]:80/", L"[]:80", L"http://[]:80/"},
+      {L"http://[:/", L"[:", L"http://[:/"},
+      {L"http://[/", L"[", L"http://[/"},
+      {L"http://[::1%]/", L"[::1%]", L"http://[::1%]/"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -293,6 +316,23 @@ TEST(URI, OddInputsGiveDefinedResults) {
     EXPECT_EQ(c.host, uri.Host());
     EXPECT_EQ(c.composed, uri.GetText());
   }
+}
+
+// The brackets of an IPv6 literal come back whenever the host is composed, however it was set.
+TEST(URI, IPv6LiteralHostsKeepTheirBrackets) {
+  TURI uri(L"http://h:8080/a/b.zip");
+  uri.SetHost(L"::1");
+  EXPECT_EQ(L"http://[::1]:8080/a/b.zip", uri.GetText());
+  uri.SetHost(L"[::2]");  // already in brackets: not put in a second pair
+  EXPECT_EQ(L"http://[::2]:8080/a/b.zip", uri.GetText());
+
+  TURI resolved;
+  resolved.Resolve(L"http://[::1]:8080/a/b/", L"../c/d.zip");
+  EXPECT_EQ(L"http://[::1]:8080/a/c/d.zip", resolved.GetText());
+  resolved.Resolve(L"http://[::1]:8080/a/b/", L"/x");
+  EXPECT_EQ(L"::1", resolved.Host());
+  EXPECT_EQ(L"8080", resolved.Port());
+  EXPECT_EQ(L"http://[::1]:8080/x", resolved.GetText());
 }
 
 TEST(URI, LongUrlsStayFastAndIntact) {
