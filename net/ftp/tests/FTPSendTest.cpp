@@ -256,6 +256,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TFaultCase{"hugeline", true, true, WSAEMSGSIZE, true},
                       TFaultCase{"missing-folder", true, true, 550, false}));
 
+// IPv6 has no PASV and PORT: the extended commands are used even where the classic ones are
+// asked for.
+TEST_F(FTPSendTest, IPv6HostUsesTheExtendedCommandsInBothModes) {
+  if (!TPeerConfig::Get().Has("FTP_SCRIPTED6_PORT")) GTEST_SKIP() << "no IPv6 loopback";
+  std::string source = FtpFile("scripted/big.bin");
+  for (bool passive : {true, false}) {
+    SetUpClient(client_, "FTP_SCRIPTED6_PORT");
+    client_.TargetHost = "::1";
+    client_.ForceOldPort = true;
+    client_.PassiveMode = passive;
+    TMemoryStream& out = Output();
+    sent_.clear();
+    ASSERT_TRUE(client_.Login()) << client_.ResultString;
+    ASSERT_TRUE(client_.RetrieveFile("big.bin", false)) << client_.ResultString;
+    EXPECT_TRUE(out.Bytes() == source);
+    EXPECT_TRUE(Contains(sent_, passive ? "EPSV\r\n" : "EPRT |2|::1|")) << sent_;
+    EXPECT_FALSE(Contains(sent_, "PASV") || Contains(sent_, "PORT "));
+    client_.Logout();
+  }
+}
+
 TEST_F(FTPSendTest, GarbageListingGivesNoEntriesAndNoFailure) {
   UseScripted();
   LoginAndChange("/garbage");

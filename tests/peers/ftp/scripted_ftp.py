@@ -11,6 +11,7 @@ FTP_SCRIPTED_PORT   anonymous or user "dos" / password "dos-pw"; any other login
                       /stall      RETR is never answered
                       /garbage    LIST sends bytes in no listing form
                       /hugeline   CWD into it is answered with a 3 MB reply line
+FTP_SCRIPTED6_PORT  the same on [::1]; empty when the machine has no IPv6 loopback.
 FTP_GREETING_421_PORT  greets every connection with "421" and closes it.
 FTP_FIREWALL_PORT   an FTP firewall's login: USER fwuser / PASS fw-pw, then "USER name@host:port"
                     and that name's password; the welcome reply names the host and port asked for.
@@ -166,6 +167,13 @@ def main():
         server = FTPServer(("127.0.0.1", 0), handler)
         servers.append(server)
 
+    # The same server on [::1] where the machine has it, for the extended commands IPv6 needs.
+    try:
+        server6 = FTPServer(("::1", 0), ScriptedHandler)
+        port6 = str(server6.address[1])
+    except OSError:
+        port6 = ""
+
     listener = socket.socket()
     listener.bind(("127.0.0.1", 0))
     listener.listen(8)
@@ -176,6 +184,7 @@ def main():
         out.write("FTP_SCRIPTED_PORT=%d\n" % servers[0].address[1])
         out.write("FTP_FIREWALL_PORT=%d\n" % servers[1].address[1])
         out.write("FTP_GREETING_421_PORT=%d\n" % listener.getsockname()[1])
+        out.write("FTP_SCRIPTED6_PORT=%s\n" % port6)
     os.rename(env + ".tmp", env)
     servers[0].serve_forever()  # one loop serves both servers
 
