@@ -12,8 +12,8 @@ namespace {
 
 // A reply line longer than this is no FTP reply; the control socket fails it.
 const size_t kMaxReplyLine = 64 * 1024;
-// A multi-line reply (a long welcome text) longer than this ends the reply as unreadable.
-const size_t kMaxReplyLines = 10000;
+// A multi-line reply (a long welcome text) longer than this is no reply either.
+const size_t kMaxReplyBytes = 1024 * 1024;
 // A folder listing is only read for one file's time; a larger one is not read to its end.
 const size_t kMaxListing = 16 * 1024 * 1024;
 // How long the goodbye may take: its answer changes nothing, and after an abort or a stalled
@@ -139,10 +139,11 @@ int TFTPSend::ReadResult() {
   // "123-" opens a reply that runs to a line beginning "123 " (or "123" alone).
   if (line.size() > 3 && line[3] == '-') {
     const std::string last = line.substr(0, 3);
-    for (;;) {
+    for (size_t total = line.size();;) {
       line = control_.ReadLine();
       if (control_.LastError() != 0) return SocketFailed(control_), 0;
-      if (FullResult.size() >= kMaxReplyLines) {
+      total += line.size() + 2;
+      if (total > kMaxReplyBytes) {
         Fail(0, kTextNoReply);
         return 0;
       }

@@ -71,7 +71,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, FTPSendDataMode,
                          ::testing::Values(TDataMode{true, true, "PASV"},
                                            TDataMode{true, false, "EPSV"},
                                            TDataMode{false, true, "PORT"},
-                                           TDataMode{false, false, "EPRT"}));
+                                           TDataMode{false, false, "EPRT"}),
+                         [](const ::testing::TestParamInfo<TDataMode>& info) {
+                           return std::string(info.param.command);
+                         });
 
 TEST_F(FTPSendTest, AnonymousLoginFindsOutThatTheServerResumes) {
   ASSERT_TRUE(client_.Login()) << client_.ResultString;
@@ -254,7 +257,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TFaultCase{"halfway", false, true, 0, false},
                       TFaultCase{"stall", true, true, WSAETIMEDOUT, true},
                       TFaultCase{"hugeline", true, true, WSAEMSGSIZE, true},
-                      TFaultCase{"missing-folder", true, true, 550, false}));
+                      TFaultCase{"endless", true, true, 0, false},
+                      TFaultCase{"missing-folder", true, true, 550, false}),
+    [](const ::testing::TestParamInfo<TFaultCase>& info) {
+      std::string name = info.param.folder;
+      for (char& c : name)
+        if (c == '-') c = '_';
+      return name + (info.param.passive ? "_passive" : "_active") +
+             (info.param.forceOldPort ? "_classic" : "_extended");
+    });
 
 // IPv6 has no PASV and PORT: the extended commands are used even where the classic ones are
 // asked for.

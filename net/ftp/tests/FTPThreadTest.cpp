@@ -221,7 +221,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TFailureCase{"FTP_SCRIPTED_PORT", "/refuse/big.bin", WSAECONNREFUSED},
                       TFailureCase{"FTP_SCRIPTED_PORT", "/halfway/big.bin", 0},
                       TFailureCase{"FTP_SCRIPTED_PORT", "/nonsense/big.bin", 0},
-                      TFailureCase{"FTP_SCRIPTED_PORT", "/hugeline/big.bin", WSAEMSGSIZE}));
+                      TFailureCase{"FTP_SCRIPTED_PORT", "/hugeline/big.bin", WSAEMSGSIZE}),
+    [](const ::testing::TestParamInfo<TFailureCase>& info) {
+      std::string name = std::string(info.param.portKey) + info.param.path;
+      for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+      return name;
+    });
 
 TEST_F(FTPThreadTest, RefusedLoginEndsWithResult1) {
   Run(Make(FtpUrl("/big.bin", "nobody-here:x@", "FTP_SCRIPTED_PORT"), std::make_unique<TMemoryStream>()));

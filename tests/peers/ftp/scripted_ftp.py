@@ -11,6 +11,7 @@ FTP_SCRIPTED_PORT   anonymous or user "dos" / password "dos-pw"; any other login
                       /stall      RETR is never answered
                       /garbage    LIST sends bytes in no listing form
                       /hugeline   CWD into it is answered with a 3 MB reply line
+                      /endless    CWD into it gets 3 MB of continuation lines and no last line
 FTP_SCRIPTED6_PORT  the same on [::1]; empty when the machine has no IPv6 loopback.
 FTP_GREETING_421_PORT  greets every connection with "421" and closes it.
 FTP_FIREWALL_PORT   an FTP firewall's login: USER fwuser / PASS fw-pw, then "USER name@host:port"
@@ -90,6 +91,9 @@ class ScriptedHandler(FTPHandler):
     def ftp_CWD(self, path):
         if os.path.basename(path.rstrip("/")) == "hugeline":
             self.respond("250 " + "x" * (3 * 1024 * 1024))
+            return
+        if os.path.basename(path.rstrip("/")) == "endless":
+            self.push(("250-" + "x" * 1000 + "\r\n") * 3000)  # and never the last line
             return
         return FTPHandler.ftp_CWD(self, path)
 

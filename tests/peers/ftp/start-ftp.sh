@@ -41,7 +41,8 @@ def pattern(seed, size):
     return b"".join(blocks)[:size]
 big = pattern(b"ftp", 3 * 1024 * 1024 + 7)
 for folder in ("anon/pub/x", "scripted", "scripted/refuse", "scripted/nonsense",
-               "scripted/halfway", "scripted/stall", "scripted/garbage", "scripted/hugeline"):
+               "scripted/halfway", "scripted/stall", "scripted/garbage", "scripted/hugeline",
+               "scripted/endless"):
     os.makedirs(os.path.join(root, folder), exist_ok=True)
     open(os.path.join(root, folder, "big.bin"), "wb").write(big)
 open(root + "/anon/root.bin", "wb").write(pattern(b"root", 100000))
