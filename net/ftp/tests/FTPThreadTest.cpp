@@ -152,6 +152,14 @@ TEST_F(FTPThreadTest, WithoutUrlCredentialsTheConfiguredAnonymousUserLogsIn) {
     EXPECT_LE(seen_.progress[i - 1].first, seen_.progress[i].first);
 }
 
+TEST_F(FTPThreadTest, JapaneseNameWithBlanksIsFetchedAndFoundInTheListing) {
+  std::string file;
+  Run(Make(FtpUrl("/pub/") + L"日本語 の ファイル.txt", std::make_unique<TKeptStream>("", file)));
+  EXPECT_EQ(TFTPThread::resultSucceeded, seen_.result) << seen_.resultString;
+  EXPECT_EQ("japanese name\n", file);
+  EXPECT_GT(seen_.remoteTime, 0);
+}
+
 TEST_F(FTPThreadTest, PartialOf40000BytesIsCutTo7232AndResumed) {
   std::string source = FtpFile("anon/root.bin");
   // The last 32 KiB of the partial are damaged; they are fetched again.
