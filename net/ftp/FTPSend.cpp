@@ -23,6 +23,7 @@ const int kGoodbyeTimeoutMs = 2000;
 // The texts of failures the server did not word itself.
 const char kTextNoReply[] = "FTP サーバーの応答を読めません";
 const char kTextBadDataAddress[] = "データ接続のアドレスを読めません";
+const char kTextBadArgument[] = "名前またはパスワードに改行が含まれています";
 const char kTextSizeMismatch[] = "受信したデータの量がファイルサイズと一致しません";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -157,6 +158,11 @@ int TFTPSend::ReadResult() {
 }
 
 int TFTPSend::FTPCommand(const std::string& command) {
+  // A line end inside a name or password would smuggle in a command of its own.
+  if (command.find_first_of("\r\n") != std::string::npos) {
+    Fail(0, kTextBadArgument);
+    return 0;
+  }
   if (!control_.SendString(command + "\r\n")) return SocketFailed(control_), 0;
   return ReadResult();
 }

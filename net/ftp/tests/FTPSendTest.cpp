@@ -139,6 +139,15 @@ TEST_F(FTPSendTest, MissingFileGets550) {
   EXPECT_EQ(-1, client_.DataTotal());
 }
 
+TEST_F(FTPSendTest, LineEndInANameSendsNothing) {
+  Output();
+  ASSERT_TRUE(client_.Login());
+  EXPECT_FALSE(client_.ChangeWorkingDir("/pub\r\nDELE root.bin"));
+  EXPECT_EQ(-1, client_.FileSize("root.bin\nNOOP"));
+  EXPECT_FALSE(Contains(sent_, "DELE") || Contains(sent_, "NOOP") || Contains(sent_, "CWD"));
+  EXPECT_FALSE(client_.ResultString.empty());
+}
+
 TEST_F(FTPSendTest, UnixListingGivesTimesAndJapaneseNames) {
   LoginAndChange("/pub/");
   ASSERT_TRUE(client_.List()) << client_.ResultString;
