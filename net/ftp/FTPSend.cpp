@@ -417,11 +417,10 @@ bool TFTPSend::ReadFileData(int64_t expected) {
   });
 }
 
+// The server's answer to the closed data connection is left unread: no reply may be due at all
+// (the stream failed before the transfer began), and it would only hide the cause.
 bool TFTPSend::StoreFailed(const std::exception& error) {
   data_.Close();
-  std::string text = WideToAnsi(ExceptionMessage(error));
-  // The server answers the closed data connection; that reply would only hide the cause.
-  if (!aborted_) ReadResult();
-  Fail(resultStoreFailed, text);
+  Fail(resultStoreFailed, WideToAnsi(ExceptionMessage(error)));
   return false;
 }

@@ -161,6 +161,7 @@ TEST_F(FTPSendTest, UnixListingGivesTimesAndJapaneseNames) {
 class TFullStream : public TMemoryStream {
 public:
   size_t Write(const void*, size_t) override { throw EStreamError(L"ディスクがいっぱいです"); }
+  void SetSize(int64_t) override { throw EStreamError(L"ディスクがいっぱいです"); }
 };
 
 TEST_F(FTPSendTest, StoringFailureSetsResult12WithTheStreamsMessage) {
@@ -171,6 +172,17 @@ TEST_F(FTPSendTest, StoringFailureSetsResult12WithTheStreamsMessage) {
   EXPECT_EQ(WideToAnsi(L"ディスクがいっぱいです"), client_.ResultString);
   client_.Logout();
   EXPECT_EQ(TFTPSend::resultStoreFailed, client_.ResultCode);  // the goodbye hides nothing
+}
+
+// Before any transfer command: no reply is due, so none is waited for.
+TEST_F(FTPSendTest, StreamFailingBeforeTheTransferFailsAtOnce) {
+  client_.DataStream = std::make_unique<TFullStream>();
+  LoginAndChange("/pub/x/");
+  ULONGLONG began = GetTickCount64();
+  EXPECT_FALSE(client_.RetrieveFile("empty.bin", false));
+  EXPECT_EQ(TFTPSend::resultStoreFailed, client_.ResultCode);
+  EXPECT_LT(GetTickCount64() - began, 2000u);
+  ASSERT_TRUE(client_.List()) << client_.ResultString;  // the control connection is in step
 }
 
 TEST_F(FTPSendTest, FirewallLoginNamesTheTarget) {
