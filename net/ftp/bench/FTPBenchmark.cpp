@@ -5,6 +5,7 @@
 //   ftp_benchmark.exe URL FILE [--active] [--extended]
 //     --active    the server connects to us for the data (PORT) instead of passive mode
 //     --extended  EPSV/EPRT instead of the classic PASV/PORT the item asks for
+//     --rcvbuf=N  the passive data socket's receive and send buffer sizes (0: the system's)
 // Prints one line: bytes=N seconds=S cpu=C reads=R reports=P result=V
 #include <windows.h>
 
@@ -33,13 +34,16 @@ double ProcessCpuSeconds() {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: ftp_benchmark URL FILE [--active] [--extended]\n");
+    std::fprintf(stderr, "usage: ftp_benchmark URL FILE [--active] [--extended] [--rcvbuf=N]\n");
     return 2;
   }
   bool active = false, extended = false;
+  int bufferSize = 0;
   for (int i = 3; i < argc; ++i) {
-    active |= std::wstring(argv[i]) == L"--active";
-    extended |= std::wstring(argv[i]) == L"--extended";
+    std::wstring option = argv[i];
+    active |= option == L"--active";
+    extended |= option == L"--extended";
+    if (option.compare(0, 9, L"--rcvbuf=") == 0) bufferSize = _wtoi(option.c_str() + 9);
   }
   TSynchronizer synchronizer;
   long long bytes = 0;
@@ -52,6 +56,7 @@ int wmain(int argc, wchar_t** argv) {
   thread->Client->Password = "bench@example.invalid";
   thread->Client->PassiveMode = !active;
   thread->Client->ForceOldPort = !extended;
+  thread->Client->DSock().BufferSize = bufferSize;
   thread->Client->DataStream = std::make_unique<TFileStream>(argv[2], TFileMode::Create);
   thread->Client->DSock().OnRead = [&, counter = thread->Client->DSock().OnRead](size_t count) {
     ++reads;

@@ -5,7 +5,7 @@
 #   net/ftp/bench/run-ftp-benchmark.sh [build-dir] [runs]
 # build-dir defaults to $QUARROW_BUILD_DIR or "build"; each client runs `runs` times (default 3),
 # alternating, and the best run of each counts. FTP_BENCH_OPTIONS passes options to the program
-# (--active, --extended; see FTPBenchmark.cpp).
+# (--active, --extended, --rcvbuf=N; see FTPBenchmark.cpp).
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 cd "$ROOT"
