@@ -13,6 +13,7 @@ PACKAGES=(
   wine wine64 libwine-dev xvfb fonts-ipafont-gothic locales
   googletest libz-mingw-w64-dev cmake ninja-build
   nginx tinyproxy-bin openssl python3 procps curl publicsuffix
+  vsftpd python3-pyftpdlib
 )
 
 install_missing_packages() {

@@ -104,6 +104,12 @@ void TSocketClient::Close() {
   received_.Clear();
 }
 
+void TSocketClient::Adopt(UniqueSocket accepted) {
+  Close();
+  BeginOperation();
+  connection_.Adopt(std::move(accepted));
+}
+
 void TSocketClient::Abort() { connection_.Abort(); }
 
 void TSocketClient::ResetAbort() { connection_.ResetAbort(); }

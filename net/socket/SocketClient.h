@@ -93,6 +93,11 @@ public:
   // connection for which this is true cannot serve another request. True without a connection.
   bool IsReadable();
   bool IsConnected() const { return connection_.IsOpen(); }
+  // Serves a connection that a TTcpListener accepted (an active FTP data connection), as if
+  // Connect had made it; any open connection is closed first.
+  void Adopt(UniqueSocket accepted);
+  std::string LocalAddress() const { return connection_.LocalAddress(); }
+  std::string PeerAddress() const { return connection_.PeerAddress(); }
   bool IsTls() const { return tls_ != nullptr; }
   std::wstring TlsProtocol() const;  // "TLS 1.2" and the like; empty without TLS
 

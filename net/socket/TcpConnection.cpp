@@ -46,12 +46,45 @@ void SetBufferSizes(SOCKET s, int size) {
 
 }  // namespace
 
+std::string NumericAddress(const sockaddr_storage& address, int length) {
+  char host[NI_MAXHOST] = "";
+  if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof(host), nullptr,
+                  0, NI_NUMERICHOST) != 0)
+    return "";
+  return host;
+}
+
 TTcpConnection::~TTcpConnection() { Close(); }
 
 void TTcpConnection::Close() {
   if (socket_ != INVALID_SOCKET) closesocket(socket_);
   socket_ = INVALID_SOCKET;
   interrupted_ = false;
+}
+
+void TTcpConnection::Adopt(UniqueSocket accepted) {
+  Close();
+  socket_ = accepted.Release();
+  u_long nonBlocking = 1;
+  ioctlsocket(socket_, FIONBIO, &nonBlocking);
+}
+
+std::string TTcpConnection::LocalAddress() const {
+  sockaddr_storage address{};
+  int length = sizeof(address);
+  if (socket_ == INVALID_SOCKET ||
+      getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    return "";
+  return NumericAddress(address, length);
+}
+
+std::string TTcpConnection::PeerAddress() const {
+  sockaddr_storage address{};
+  int length = sizeof(address);
+  if (socket_ == INVALID_SOCKET ||
+      getpeername(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    return "";
+  return NumericAddress(address, length);
 }
 
 bool TTcpConnection::CheckAbort(TSocketError& error) {

@@ -12,8 +12,12 @@
 #include <cstddef>
 #include <string>
 
+#include "common/Handles.h"
 #include "net/socket/AbortSignal.h"
 #include "net/socket/SocketError.h"
+
+// The numeric text of a socket address ("127.0.0.1", "::1"); empty when it has none.
+std::string NumericAddress(const sockaddr_storage& address, int length);
 
 class TTcpConnection {
 public:
@@ -38,6 +42,11 @@ public:
   bool IsReadable();
   bool IsOpen() const { return socket_ != INVALID_SOCKET; }
   void Close();
+  // Takes over a connected socket (one a TTcpListener accepted), closing any open one first.
+  void Adopt(UniqueSocket accepted);
+  // The numeric address of this end and of the peer ("127.0.0.1", "::1"); empty when unknown.
+  std::string LocalAddress() const;
+  std::string PeerAddress() const;
   // The one call allowed from another thread: the current wait and every later operation,
   // Connect included, fail with WSAEINTR until ResetAbort.
   void Abort() { abort_.Raise(); }

@@ -11,3 +11,10 @@ function(quarrow_use_peers test)
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
     "QUARROW_PEERS=${CMAKE_BINARY_DIR}/tests/peers/run/peers.env")
 endfunction()
+
+# The same for the FTP peers: FIXTURES_REQUIRED ftp_peers, QUARROW_PEERS = their ports file.
+function(quarrow_use_ftp_peers test)
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED ftp_peers)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+    "QUARROW_PEERS=${CMAKE_BINARY_DIR}/tests/peers/ftp/run/peers.env")
+endfunction()

@@ -19,14 +19,7 @@ PYTHON=python3
 PROXY_USER=quarrow
 PROXY_PASS=s3cret.pw  # tinyproxy takes letters, digits and -._ only
 
-fail() {
-  echo "start.sh: $*" >&2
-  for log in "$RUN"/*.log "$RUN"/*.out; do
-    [ -s "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
-  done
-  bash "$HERE/stop.sh" "$DIR" || true
-  exit 1
-}
+source "$HERE/peer-functions.sh"
 
 make_documents() {
   rm -rf "$WWW"
@@ -69,15 +62,6 @@ fill() {  # template output, then NAME=value pairs
   shift 2
   for pair in "$@"; do script+=(-e "s|@${pair%%=*}@|${pair#*=}|g"); done
   sed "${script[@]}" "$template" > "$output"
-}
-
-wait_for_port() {  # host port
-  local i
-  for i in $(seq 1 100); do
-    (exec 3<>"/dev/tcp/$1/$2") 2>/dev/null && return 0
-    sleep 0.05
-  done
-  fail "nothing answers on $1 port $2"
 }
 
 start_nginx() {
