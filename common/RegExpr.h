@@ -1,8 +1,9 @@
-// The program's regular-expression engine: ECMAScript syntax (close to Perl), case-insensitive by
-// default, unanchored search over wide text. The URL model, the destination rules, the URL intake
-// and the browser plug-in's exclusion list all search through it, the last one inside a browser's
-// process, so matching never relies on the calling thread's stack: a long text is matched on a
-// helper thread whose stack is sized for it.
+// The program's regular-expression engine: Perl syntax, case-insensitive by default (folding case
+// as Windows compares names: full-width and accented letters too), unanchored search over wide
+// text. The URL model, the destination rules, the URL intake and the browser plug-in's exclusion
+// list all search through it, the last one inside a browser's process: the matcher keeps its
+// backtracking on the heap, never deep on the calling thread's stack, and a search that exceeds
+// the engine's bounds on work or memory raises ERegExpr instead of hanging or crashing.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -11,7 +12,8 @@
 
 #include "common/Exceptions.h"
 
-// A pattern the engine rejects (the message says why), or a text the engine cannot take.
+// A pattern the engine rejects (the engine's message says why and where), or a search the engine
+// gave up on.
 class ERegExpr : public Exception { using Exception::Exception; };
 
 class TRegExpr {
@@ -30,7 +32,8 @@ public:
   const std::wstring& Expression() const { return expression_; }
   bool CaseSensitive() const { return caseSensitive_; }
 
-  // Searches `input` anywhere for the expression; the match is then available below.
+  // Searches `input` anywhere for the expression; the match is then available below. Raises
+  // ERegExpr when the search exceeds the engine's bounds (a pattern that backtracks without end).
   bool Exec(const std::wstring& input);
   // Searches the same input again from the end of the last match (one character further when
   // that match was empty, so an expression that matches the empty text cannot stall).

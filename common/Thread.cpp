@@ -42,11 +42,23 @@ LRESULT CALLBACK SynchronizerProc(HWND window, UINT message, WPARAM wParam, LPAR
   return 1;
 }
 
-void RegisterSynchronizerClass() {
+// The module this code is linked into: the program, or a DLL such as the browser plug-in. The
+// window class belongs to it, so a DLL's class never lands on the host program, where it would
+// outlive the DLL with a window procedure that points into unloaded code.
+HINSTANCE OwnModule() {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCWSTR>(&SynchronizerProc), &module))
+    RaiseLastWin32Error(L"TSynchronizer.Create");
+  return module;
+}
+
+void RegisterSynchronizerClass(HINSTANCE module) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.lpfnWndProc = SynchronizerProc;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hInstance = module;
   windowClass.lpszClassName = kWindowClass;
   if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     RaiseLastWin32Error(L"TSynchronizer.Create");
@@ -79,12 +91,19 @@ std::wstring ExceptionText(const std::exception_ptr& error) {
 // ---- TSynchronizer ------------------------------------------------------------------------
 
 TSynchronizer::TSynchronizer() : window_(nullptr) {
-  RegisterSynchronizerClass();
-  HWND window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
-  if (!window) RaiseLastWin32Error(L"TSynchronizer.Create");
+  HINSTANCE module = OwnModule();
+  RegisterSynchronizerClass(module);
+  HWND window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module,
+                                nullptr);
+  if (!window) {
+    DWORD error = GetLastError();
+    UnregisterClassW(kWindowClass, module);
+    SetLastError(error);
+    RaiseLastWin32Error(L"TSynchronizer.Create");
+  }
   HWND none = nullptr;
   if (!g_window.compare_exchange_strong(none, window)) {
+    // The class stays: it belongs to the synchronizer that exists.
     DestroyWindow(window);
     throw EThread(L"TSynchronizer.Create: another synchronizer exists");
   }
@@ -98,6 +117,9 @@ TSynchronizer::~TSynchronizer() {
   // A worker whose request is still queued finds the window gone once this thread looks at
   // its messages again: SendMessage fails and the worker raises instead of waiting for ever.
   DestroyWindow(static_cast<HWND>(window_));
+  // A DLL may be unloaded after this: no class may be left pointing at its window procedure,
+  // and a later load registers afresh.
+  UnregisterClassW(kWindowClass, OwnModule());
 }
 
 unsigned long TSynchronizer::GuiThreadId() { return g_guiThread; }

@@ -36,7 +36,9 @@ enum TThreadPriority : int {
 };
 
 // The GUI thread's end of Synchronize: a message-only window that runs what workers send it.
-// One per process at a time, created and destroyed on the GUI thread.
+// One at a time in each module that links this code (the program, a DLL such as the browser
+// plug-in), created and destroyed on the GUI thread. Its window class is registered on that
+// module and goes with the synchronizer, so a DLL that holds one may be unloaded and loaded again.
 class TSynchronizer {
 public:
   TSynchronizer();   // raises EThread when one exists already or the window cannot be made

@@ -11,7 +11,7 @@ BUILD_TYPE=${QUARROW_BUILD_TYPE:-Release}
 PACKAGES=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine wine64 libwine-dev xvfb fonts-ipafont-gothic locales
-  googletest libz-mingw-w64-dev cmake ninja-build
+  googletest libz-mingw-w64-dev libboost1.81-dev cmake ninja-build
   nginx tinyproxy-bin openssl python3 procps curl publicsuffix
   vsftpd python3-pyftpdlib
 )

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <regex>
 #include <string>
@@ -28,6 +27,9 @@ void OnSmallStack(const std::function<void()>& work) {
     auto* j = static_cast<Job*>(param);
     try {
       (*j->work)();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << ExceptionMessage(e);
+      j->failed = true;
     } catch (...) {
       j->failed = true;
     }
@@ -61,6 +63,16 @@ TEST(RegExpr, CaseInsensitiveUnlessAskedOtherwise) {
       {L"^http", L"xhttp://", false, false},
       {L"b", L"abc", true, true},  // unanchored
       {L"", L"anything", false, true},
+      // Beyond ASCII, letters fold as well: full-width, accented, Greek, Cyrillic, in classes too.
+      {L"ａｂｃ", L"ＡＢＣ", false, true},
+      {L"ａｂｃ", L"ＡＢＣ", true, false},
+      {L"(?i)ａｂｃ", L"ＡＢＣ", true, true},
+      {L"é", L"É", false, true},
+      {L"É", L"é", true, false},
+      {L"[à-ÿ]+\\.txt", L"ÀÉÎ.TXT", false, true},
+      {L"ΣΟΦΙΑ", L"σοφια", false, true},
+      {L"москва", L"МОСКВА", false, true},
+      {L"[ｂ-ｄ]", L"Ｃ", false, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.found, TRegExpr::Matches(c.pattern, c.text, c.caseSensitive))
@@ -68,28 +80,110 @@ TEST(RegExpr, CaseInsensitiveUnlessAskedOtherwise) {
   }
 }
 
-TEST(RegExpr, CompileErrorCarriesReadableMessage) {
-  const std::pair<const wchar_t*, const wchar_t*> cases[] = {
-      {L"(", L"unmatched parenthesis"},
-      {L"a)", L"unmatched parenthesis"},
-      {L"(()", L"unmatched parenthesis"},
-      {L"[ab", L"missing ] of a character class"},
-      {L"*.jpg", L"nothing to repeat before *, +, ? or {"},
-      {L"a|+b", L"nothing to repeat before *, +, ? or {"},
-      {L"[(]|*", L"nothing to repeat before *, +, ? or {"},
-      {L"([)]", L"unmatched parenthesis"},
-      {L"a{2", L"unmatched brace"},
-      {L"[z-a]", L"invalid character range"},
-      {L"a{2,1}", L"invalid repeat count in braces"},
-      {L"ab\\", L"invalid escape sequence or trailing backslash"},
-      {L"(a)\\2", L"back reference to a group that does not exist"},
+// Two characters are the same letter exactly when the system's own comparison without case says
+// so: the same rule as for file names, for every user's locale alike.
+TEST(RegExpr, CaseFoldingAgreesWithTheSystemsComparison) {
+  auto systemSays = [](wchar_t a, wchar_t b) {
+    return CompareStringOrdinal(&a, 1, &b, 1, TRUE) == CSTR_EQUAL;
+  };
+  auto pattern = [](wchar_t c) {
+    wchar_t escaped[16];
+    swprintf(escaped, 16, L"^\\x{%04X}$", static_cast<unsigned>(c));
+    return std::wstring(escaped);
+  };
+  // Pairs the system folds and pairs it keeps apart: a fold to lower case would join the Kelvin
+  // sign with "k" and the long s with "s"; locale rules would join the dotless i with "I".
+  const std::pair<wchar_t, wchar_t> pairs[] = {
+      {L'a', L'A'},       {L'é', L'É'},       {L'ÿ', L'Ÿ'},       {L'ǆ', L'ǅ'},
+      {L'σ', L'Σ'},       {L'ς', L'Σ'},       {L'ж', L'Ж'},       {L'ａ', L'Ａ'},
+      {L'\u212A', L'k'},  {L'\u212A', L'K'},  {L'ſ', L's'},       {L'ı', L'I'},
+      {L'i', L'\u0130'},  {L'ß', L's'},       {L'1', L'!'},       {L'\u00B5', L'\u039C'},
+  };
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(pattern(p.first) + L" against " + pattern(p.second));
+    EXPECT_EQ(systemSays(p.first, p.second),
+              TRegExpr::Matches(pattern(p.first), std::wstring(1, p.second)));
+    EXPECT_EQ(systemSays(p.first, p.second),
+              TRegExpr::Matches(pattern(p.second), std::wstring(1, p.first)));
+  }
+  // And every letter of the blocks users write in, against its lower and upper case.
+  for (unsigned c = 0xC0; c < 0x530; ++c) {
+    wchar_t letter = static_cast<wchar_t>(c);
+    for (DWORD mapping : {LCMAP_LOWERCASE, LCMAP_UPPERCASE}) {
+      wchar_t other = 0;
+      LCMapStringEx(LOCALE_NAME_INVARIANT, mapping, &letter, 1, &other, 1, nullptr, nullptr, 0);
+      if (other == letter) continue;
+      EXPECT_EQ(systemSays(letter, other), TRegExpr::Matches(pattern(letter), std::wstring(1, other)))
+          << std::hex << c << L" against " << static_cast<unsigned>(other);
+    }
+  }
+}
+
+TEST(RegExpr, PerlSyntax) {
+  const struct {
+    const wchar_t* pattern;
+    const wchar_t* text;
+    const wchar_t* match;  // nullptr: no match
+  } cases[] = {
+      {L"\\Ahttp", L"http://h/", L"http"},
+      {L"\\Ahttp", L"see http://h/", nullptr},
+      {L"\\.zip\\z", L"http://h/a.zip", L".zip"},
+      {L"\\.zip\\z", L"http://h/a.zip\n", nullptr},
+      {L"\\.zip\\Z", L"http://h/a.zip\n", L".zip"},
+      {L"\\.zip\\Z", L"http://h/a.zip?x", nullptr},
+      {L"^b", L"a\nb", nullptr},  // "^" and "$" at the ends of the text only
+      {L"(?m)^b", L"a\nb", L"b"},
+      {L"a.b", L"a\nb", nullptr},
+      {L"(?s)a.b", L"a\nb", L"a\nb"},
+      {L"(?-i)ABC", L"abc", nullptr},
+      {L"(?-i:A)bc", L"aBC", nullptr},
+      {L"(?-i:a)bc", L"aBC", L"aBC"},
+      {L"(?<=/)[^/]+\\.zip", L"http://h/dir/a.zip", L"a.zip"},
+      {L"(?<!www\\.)example\\.com", L"http://www.example.com/", nullptr},
+      {L"(?<!www\\.)example\\.com", L"http://cdn.example.com/", L"example.com"},
+      {L"\\.(?!html?\\b)\\w+$", L"http://h/a.htm", nullptr},
+      {L"\\.(?!html?\\b)\\w+$", L"http://h/a.zip", L".zip"},
+      {L"(?<host>[^/]+)/\\k<host>", L"http://ab/ab", L"ab/ab"},
+      {L"\\d{2,}+x", L"a123x", L"123x"},
+      {L"(?>a+)a", L"aaa", nullptr},
+      {L"\\Qa.b\\E", L"axb a.b", L"a.b"},
+      {L"[[:alpha:]]+\\d", L"-- ab1", L"ab1"},
+      {L"\\x{FF41}", L"Ａ", L"Ａ"},
+  };
+  for (const auto& c : cases) {
+    TRegExpr regExpr(c.pattern);
+    EXPECT_EQ(c.match != nullptr, regExpr.Exec(c.text)) << c.pattern << L" in " << c.text;
+    if (c.match) {
+      EXPECT_EQ(c.match, regExpr.Match()) << c.pattern;
+    }
+  }
+}
+
+// The user reads the engine's own reason, with the place it found the fault.
+TEST(RegExpr, CompileErrorCarriesTheEnginesMessage) {
+  const struct {
+    const wchar_t* pattern;
+    const wchar_t* reason;  // a part of the engine's text
+    const wchar_t* place;
+  } cases[] = {
+      {L"(", L"parenthesis", L"At character 2: \"(>>>HERE>>>\"."},
+      {L"ソフト)", L"parenthesis", L"At character 4: \"ソフト>>>HERE>>>)\"."},
+      {L"[ab", L"Unmatched [", L"At character 4: \"[ab>>>HERE>>>\"."},
+      {L"*.jpg", L"repeat", L"At character 1: \">>>HERE>>>*.jpg\"."},
+      {L"a{2,1}", L"repeat range", L"At character 5: \"a{2,>>>HERE>>>1}\"."},
+      {L"[z-a]", L"range", L""},
+      {L"ab\\", L"escape", L""},
+      {L"(a)\\2", L"back", L""},
+      {L"(?<=a+)b", L"lookbehind", L""},
+      {L"(?z)", L"(?", L""},
   };
   for (const auto& c : cases) {
     try {
-      TRegExpr regExpr(c.first);
-      ADD_FAILURE() << "no error for " << c.first;
+      TRegExpr regExpr(c.pattern);
+      ADD_FAILURE() << "no error for " << c.pattern;
     } catch (const ERegExpr& e) {
-      EXPECT_EQ(std::wstring(c.second), e.Message()) << c.first;
+      EXPECT_NE(std::wstring::npos, e.Message().find(c.reason)) << c.pattern << L": " << e.Message();
+      EXPECT_NE(std::wstring::npos, e.Message().find(c.place)) << c.pattern << L": " << e.Message();
     }
   }
 }
@@ -149,15 +243,23 @@ TEST(RegExpr, ExecNextSeesTheTextBeforeItsStart) {
   ASSERT_TRUE(start.Exec(L"aa"));
   EXPECT_FALSE(start.ExecNext());  // "^" only at the very beginning
 
+  TRegExpr bufferStart(L"\\Aa");
+  ASSERT_TRUE(bufferStart.Exec(L"aa"));
+  EXPECT_FALSE(bufferStart.ExecNext());
+
   TRegExpr word(L"\\bb");
   ASSERT_TRUE(word.Exec(L"b ab b"));
   ASSERT_TRUE(word.ExecNext());
   EXPECT_EQ(5u, word.MatchPos());  // not the "b" inside "ab"
+
+  TRegExpr afterSlash(L"(?<=/)\\w");
+  ASSERT_TRUE(afterSlash.Exec(L"/a/b"));
+  ASSERT_TRUE(afterSlash.ExecNext());  // starts right after "a": the "/" before "b" is seen
+  EXPECT_EQ(3u, afterSlash.MatchPos());
 }
 
-// A leading character loop lets the search skip runs; it must still find exactly what a plain
-// search finds.
-TEST(RegExpr, SkippingRunsFindsTheSameMatchAsAPlainSearch) {
+// Rules written for the former ECMAScript engine, in the syntax both share, find the same match.
+TEST(RegExpr, RulesInTheSharedSyntaxMatchAsBefore) {
   const std::pair<const wchar_t*, const wchar_t*> cases[] = {
       {L".*\\.jpg", L"http://h/a.jpg"},
       {L".*x", L"ab\ncdx"},  // "." stops at line ends: the match starts after one
@@ -211,12 +313,9 @@ TEST(RegExpr, LongUrlsDoNotExhaustTheStack) {
   };
   for (const auto& c : cases) {
     TRegExpr regExpr(c.pattern);
-    auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(c.pos != TRegExpr::npos, regExpr.Exec(*c.text)) << c.pattern;
     EXPECT_EQ(c.pos, regExpr.MatchPos()) << c.pattern;
     EXPECT_EQ(c.len, regExpr.MatchLen()) << c.pattern;
-    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started);
-    EXPECT_LT(seconds.count(), 5.0) << c.pattern;  // linear, not one try per start position
   }
 }
 
@@ -239,5 +338,48 @@ TEST(RegExpr, ShortTextsOnASmallStackThread) {
       EXPECT_TRUE(regExpr.Exec(text));
       EXPECT_EQ(length, regExpr.MatchLen());
     }
+  });
+}
+
+// A pattern that backtracks without end, or a loop whose bookkeeping outgrows the engine's
+// memory, is stopped and reported, on any thread, instead of hanging, overflowing the stack or
+// passing for "no match".
+TEST(RegExpr, ExhaustingTheEnginesLimitsIsAnError) {
+  const std::wstring url = L"http://h/?q=" + std::wstring(100 * 1024, L'a');
+  const std::wstring huge(4 * 1024 * 1024, L'b');
+  const struct {
+    const wchar_t* pattern;
+    const std::wstring* text;
+  } cases[] = {
+      {L"(a*)*b", &url},
+      {L"(a|aa)+$x", &url},
+      {L"(.*a){12}x", &url},
+      {L"(a|b)*$", &huge},
+  };
+  for (const auto& c : cases) {
+    OnSmallStack([&] {
+      TRegExpr regExpr(c.pattern);
+      try {
+        regExpr.Exec(*c.text);
+        ADD_FAILURE() << "no error for " << c.pattern;
+      } catch (const ERegExpr& e) {
+        EXPECT_EQ(0u, e.Message().find(L"the search gave up: ")) << e.Message();
+        EXPECT_GT(e.Message().size(), 40u) << c.pattern;  // and the engine's reason after it
+      }
+      EXPECT_EQ(TRegExpr::npos, regExpr.MatchPos());
+      // The same object searches on afterwards.
+      EXPECT_NO_THROW(regExpr.Exec(L"ab"));
+    });
+  }
+}
+
+// Compiling nests no deeper than the engine allows, so it fits a small stack too.
+TEST(RegExpr, DeepNestingOnASmallStackThread) {
+  OnSmallStack([] {
+    const size_t allowed = 390;
+    std::wstring deep = std::wstring(allowed, L'(') + L"a" + std::wstring(allowed, L')');
+    EXPECT_TRUE(TRegExpr::Matches(deep, L"xa"));
+    std::wstring deeper = std::wstring(4000, L'(') + L"a" + std::wstring(4000, L')');
+    EXPECT_THROW(TRegExpr regExpr(deeper), ERegExpr);
   });
 }

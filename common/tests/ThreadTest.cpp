@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Handles.h"
+
 namespace {
 
 // A thread whose body the test gives; counts its destructor calls.
@@ -218,6 +220,72 @@ TEST(ThreadWithoutSynchronizer, SynchronizeFromAWorkerRaises) {
   thread.Start();
   ASSERT_TRUE(thread.WaitFor(10000));
   EXPECT_NE(std::wstring::npos, thread.FatalException().find(L"TThread.Synchronize"));
+}
+
+// The thread base linked into a DLL that is loaded, used, unloaded and loaded again, while the
+// program that hosts it has a synchronizer of its own.
+class SynchronizerInADll : public ::testing::Test {
+protected:
+  using TSynchronizeFromWorker = DWORD (*)(wchar_t* error, int capacity);
+
+  // The DLL's answer: the thread its worker's synchronized call ran on, 0 with `error` set.
+  static DWORD SynchronizeInside(HMODULE library, std::wstring& error) {
+    auto call = reinterpret_cast<TSynchronizeFromWorker>(
+        reinterpret_cast<void*>(GetProcAddress(library, "SynchronizeFromWorker")));
+    if (!call) {
+      error = L"no SynchronizeFromWorker export";
+      return 0;
+    }
+    wchar_t text[512] = L"";
+    DWORD thread = call(text, 512);
+    error = text;
+    return thread;
+  }
+
+  static DWORD SynchronizeHere() {
+    DWORD ranOn = 0;
+    TTestThread thread([&](TTestThread&) { TThread::Synchronize([&] { ranOn = GetCurrentThreadId(); }); });
+    thread.Start();
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return thread.Finished(); }, 10000));
+    EXPECT_EQ(L"", thread.FatalException());
+    return ranOn;
+  }
+
+  static bool ClassRegisteredOn(HMODULE module) {
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof info;
+    return GetClassInfoExW(module, L"QuarrowSynchronizer", &info) != FALSE;
+  }
+
+  const DWORD gui_ = GetCurrentThreadId();
+  const HMODULE program_ = GetModuleHandleW(nullptr);
+};
+
+TEST_F(SynchronizerInADll, ComesAndGoesBesideTheProgramsOwn) {
+  std::wstring error;
+  {
+    UniqueModule library(LoadLibraryW(L"synchronizer_test.dll"));
+    ASSERT_TRUE(library) << GetLastError();
+    EXPECT_EQ(gui_, SynchronizeInside(library.Get(), error)) << error;
+    // Its class went with its synchronizer, and never was the program's.
+    EXPECT_FALSE(ClassRegisteredOn(library.Get()));
+    EXPECT_FALSE(ClassRegisteredOn(program_));
+  }
+
+  // The program's own synchronizer after the DLL has gone: no class of the program's points
+  // into the unloaded code.
+  TSynchronizer synchronizer;
+  EXPECT_EQ(gui_, SynchronizeHere());
+
+  // Loaded again while the program's synchronizer is there: each module has its own window.
+  for (int load = 0; load < 2; ++load) {
+    UniqueModule library(LoadLibraryW(L"synchronizer_test.dll"));
+    ASSERT_TRUE(library) << GetLastError();
+    EXPECT_EQ(gui_, SynchronizeInside(library.Get(), error)) << error;
+    EXPECT_FALSE(ClassRegisteredOn(library.Get()));
+  }
+  EXPECT_TRUE(ClassRegisteredOn(program_));
+  EXPECT_EQ(gui_, SynchronizeHere());
 }
 
 }  // namespace
