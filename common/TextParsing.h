@@ -1,6 +1,6 @@
 // The strict readers of text that comes from outside (servers, files, users' settings): numbers
-// of each width, line splitting, prefixes and suffixes. Every module reads peer input through
-// these instead of a loop of its own.
+// of each width, line splitting, prefixes and suffixes, so that a module reading peer input needs
+// no digit loop of its own.
 //
 // A reader takes exactly the text it is given: the first character out of place makes it fail,
 // and a number that would not fit its type fails before it could wrap. Callers that allow blanks
@@ -86,7 +86,7 @@ bool ParseDecimal(const Text& text, Int& value) {
 // Hexadecimal digits of either case and nothing else (no sign, no "0x"), within Int.
 template <class Int, class Text>
 bool ParseHex(const Text& text, Int& value) {
-  static_assert(std::is_unsigned<Int>::value || sizeof(Int) >= 4, "a size type");
+  static_assert(std::is_integral<Int>::value, "integers only");
   auto view = text_parsing::View(text);
   uint64_t magnitude = 0;
   if (!text_parsing::ParseMagnitude(view, 16, static_cast<uint64_t>(std::numeric_limits<Int>::max()),
