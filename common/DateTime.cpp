@@ -7,6 +7,7 @@
 
 #include "common/Exceptions.h"
 #include "common/TextCodec.h"
+#include "common/TextParsing.h"
 
 namespace {
 
@@ -117,13 +118,7 @@ namespace {
 
 // Reads between minDigits and maxDigits decimal digits at `at`.
 bool ReadNumber(const std::wstring& s, size_t& at, size_t minDigits, size_t maxDigits, int& value) {
-  size_t digits = 0;
-  value = 0;
-  while (at < s.size() && digits < maxDigits && s[at] >= L'0' && s[at] <= L'9') {
-    value = value * 10 + (s[at++] - L'0');
-    ++digits;
-  }
-  return digits >= minDigits;
+  return ReadDigits(s, at, minDigits, maxDigits, value);
 }
 
 bool Expect(const std::wstring& s, size_t& at, wchar_t c) {
@@ -364,12 +359,7 @@ struct TIntegerField {
 }
 
 bool ReadFieldNumber(const std::wstring& s, size_t& at, int& value) {
-  value = 0;
-  while (at < s.size() && s[at] >= L'0' && s[at] <= L'9') {
-    value = value * 10 + (s[at++] - L'0');
-    if (value > kMaxFieldWidth) return false;
-  }
-  return true;
+  return ReadDigits(s, at, 0, std::wstring::npos, value) && value <= kMaxFieldWidth;
 }
 
 // Reads flags, width, precision and the conversion after a '%'; `at` ends past the 'd'.

@@ -10,7 +10,9 @@
 #pragma once
 // Winsock's header must come before windows.h, or windows.h drags in the old winsock.h.
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
+#include <wincrypt.h>
 
 #include <unknwn.h>
 
@@ -84,6 +86,23 @@ struct Socket {
   static Type Invalid() { return INVALID_SOCKET; }
   static void Close(Type h) { ::closesocket(h); }
 };
+// GetAddrInfoW's list of addresses.
+struct AddressList {
+  using Type = ADDRINFOW*;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type h) { ::FreeAddrInfoW(h); }
+};
+// A certificate and a certificate chain of the system's certificate engine (crypt32).
+struct Certificate {
+  using Type = PCCERT_CONTEXT;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type h) { ::CertFreeCertificateContext(h); }
+};
+struct CertificateChain {
+  using Type = PCCERT_CHAIN_CONTEXT;
+  static Type Invalid() { return nullptr; }
+  static void Close(Type h) { ::CertFreeCertificateChain(h); }
+};
 struct GdiObject {
   using Type = HGDIOBJ;
   static Type Invalid() { return nullptr; }
@@ -131,6 +150,9 @@ using UniqueFind = TUniqueHandle<handle_traits::Find>;
 using UniqueKey = TUniqueHandle<handle_traits::RegistryKey>;
 using UniqueModule = TUniqueHandle<handle_traits::Module>;
 using UniqueSocket = TUniqueHandle<handle_traits::Socket>;
+using UniqueAddressList = TUniqueHandle<handle_traits::AddressList>;
+using UniqueCertificate = TUniqueHandle<handle_traits::Certificate>;
+using UniqueCertificateChain = TUniqueHandle<handle_traits::CertificateChain>;
 using UniqueGdiObject = TUniqueHandle<handle_traits::GdiObject>;
 using UniqueIcon = TUniqueHandle<handle_traits::Icon>;
 using UniqueMapView = TUniqueHandle<handle_traits::MapView>;

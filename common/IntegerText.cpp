@@ -1,15 +1,11 @@
 #include "common/IntegerText.h"
 
 #include "common/Exceptions.h"
+#include "common/TextParsing.h"
 
 namespace {
 
-int HexDigit(wchar_t c) {
-  if (c >= L'0' && c <= L'9') return c - L'0';
-  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-  return -1;
-}
+int HexDigit(wchar_t c) { return text_parsing::DigitValue(c, 16); }
 
 size_t HexPrefixLength(const std::wstring& s, size_t at) {
   if (at < s.size() && (s[at] == L'$' || s[at] == L'x' || s[at] == L'X')) return 1;
@@ -38,7 +34,9 @@ bool ParsePrefix(const std::wstring& text, TParsedInteger& out) {
   bool overflow = false;
   size_t digits = 0;
   for (; at < text.size(); ++at, ++digits) {
-    int d = hex ? HexDigit(text[at]) : (text[at] >= L'0' && text[at] <= L'9' ? text[at] - L'0' : -1);
+    // Settings files have always been read this way: digits up to the first other character,
+    // wrapping in 32 bits; `exact` tells the strict reader whether the number fits.
+    int d = text_parsing::DigitValue(text[at], hex ? 16 : 10);
     if (d < 0) break;
     wrapped = wrapped * (hex ? 16u : 10u) + static_cast<uint32_t>(d);
     if (!overflow) exact = exact * (hex ? 16u : 10u) + static_cast<uint64_t>(d);

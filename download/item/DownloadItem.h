@@ -12,8 +12,7 @@
 #include "common/DateTime.h"
 #include "common/Variant.h"
 #include "download/log/LogTree.h"
-
-class TTransferThread;
+#include "net/transfer/TransferThread.h"
 
 // Item states.
 enum TItemState : uint8_t {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/TextCodec.h"
+#include "common/TextParsing.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ std::vector<std::wstring> Tokens(const std::wstring& text) {
 }
 
 bool AllDigits(const std::wstring& s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](wchar_t c) { return text_parsing::DigitValue(c, 10) >= 0; });
 }
 
 int MonthNumber(const std::wstring& lower) {
@@ -62,8 +63,8 @@ bool ReadTime(const std::wstring& token, TDateTimeParts& parts) {
   if (fields.size() < 2 || fields.size() > 3) return false;
   int values[3] = {0, 0, 0};
   for (size_t i = 0; i < fields.size(); ++i) {
-    if (!AllDigits(fields[i]) || fields[i].size() > 2) return false;
-    values[i] = std::stoi(fields[i]);
+    if (fields[i].size() > 2 || !AllDigits(fields[i]) || !ParseDecimal(fields[i], values[i]))
+      return false;
   }
   parts.hour = values[0];
   parts.minute = values[1];
@@ -71,8 +72,10 @@ bool ReadTime(const std::wstring& token, TDateTimeParts& parts) {
   return true;
 }
 
+// Two or four digits, checked by the caller.
 int ExpandYear(const std::wstring& digits) {
-  const int year = std::stoi(digits);
+  int year = 0;
+  ParseDecimal(digits, year);
   if (digits.size() == 4) return year;
   return year >= 70 ? 1900 + year : 2000 + year;
 }
@@ -121,7 +124,7 @@ bool ParseHttpDate(const std::wstring& text, TDateTimeParts& utc) {
     }
   }
   if (!haveTime || dayDigits.empty() || yearDigits.empty() || utc.month == 0) return false;
-  utc.day = std::stoi(dayDigits);
+  if (!ParseDecimal(dayDigits, utc.day)) return false;
   utc.year = ExpandYear(yearDigits);
   TDateTime check;
   return TryEncodeDateTime(utc.year, utc.month, utc.day, utc.hour, utc.minute, utc.second, 0, check);

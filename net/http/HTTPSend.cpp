@@ -6,14 +6,18 @@
 
 #include "common/Base64.h"
 #include "common/TextCodec.h"
+#include "common/TextParsing.h"
 #include "net/cookies/CookieManager.h"
 #include "net/gzip/GzipDecompressStream.h"
 #include "net/http/RequestURL.h"
 #include "net/http/ResponseFields.h"
 #include "net/socket/SocketErrorText.h"
+#include "net/transfer/TransferResult.h"
 
 namespace {
 
+// How much of an unreadable chunk-size line the result text shows.
+const size_t kShownChunkLine = 64;
 // The system's own socket buffers: a fixed 64 KiB receive buffer stops the automatic window
 // growth and halves each receive, which costs more than half the throughput of a large body.
 const int kSocketBufferSize = 0;
@@ -24,10 +28,6 @@ const size_t kMaxHeaderBlock = 4 * 1024 * 1024;
 std::string ToAnsi(const std::wstring& text) { return WideToAnsi(text); }
 
 bool SameText(const std::wstring& a, const std::wstring& b) { return LowerCase(a) == LowerCase(b); }
-
-bool EndsWith(const std::wstring& text, const std::wstring& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // Statuses that never carry a body, whatever Content-Length says.
 bool HasNoBody(int code) { return (code >= 100 && code <= 199) || code == 204 || code == 304; }
@@ -92,6 +92,9 @@ struct THTTPSend::TExchange {
   bool expectContinue = false;
   bool finalStatusRead = false;  // the status came instead of "100 Continue"
   size_t nextRange = 0;
+  const THTTPRange* range = nullptr;  // the entry of Ranges this request asks for
+  // The Content-Range of a 206 answer, checked against what was asked before any byte is written.
+  TContentRange answered;
   std::wstring requestLine;
   bool closeAfter = false;       // the connection cannot serve another request
 };
@@ -187,7 +190,11 @@ THTTPSend::TStep THTTPSend::Perform(const std::wstring& method, const std::wstri
 void THTTPSend::BeginRequest() {
   AbortRequested = false;
   socket_->ResetAbort();
-  ResultCode = 500;
+  // An abort the owner keeps (the transfer thread's) may have come between its own check and
+  // the reset above; it must not be the one that is lost. The owner raises its flag before it
+  // aborts the socket, so an abort after this look reaches the socket after the reset.
+  if (OwnerAbortRequested && OwnerAbortRequested()) Abort();
+  ResultCode = transfer_result::ConnectFailed;
   ResultString.clear();
   ContentLength = 0;
   TotalSize = -1;
@@ -209,7 +216,7 @@ bool THTTPSend::ChooseProtocol(TExchange& x) {
     x.plainProxy = !ProxyHost.empty();
     return true;
   }
-  ResultCode = 99;
+  ResultCode = transfer_result::UnknownScheme;
   ResultString = ToAnsi(x.parts.Scheme) + " is unknown protocol.";
   return false;
 }
@@ -276,7 +283,7 @@ THTTPSend::TStep THTTPSend::RequestOnce(TExchange& x, bool& bodyRead) {
   bodyRead = false;
   // Each range asks the same endpoint, but the server may have closed the connection after the
   // last one (or the request was HTTP/1.0): then it is made again.
-  ResultCode = 500;
+  ResultCode = transfer_result::ConnectFailed;
   ResultString.clear();
   if (!OpenConnection(x)) return TStep::Stop;
   ResponseHeaders.Clear();
@@ -296,7 +303,7 @@ THTTPSend::TStep THTTPSend::RequestOnce(TExchange& x, bool& bodyRead) {
   if (x.body && !sendBody) x.closeAfter = true;
   MimeType.clear();
   TransferMode = 0;
-  if (!x.finalStatusRead && !ReadStatus(x)) return TStep::Go;
+  if (!x.finalStatusRead && !ReadStatus()) return TStep::Go;
   if (ResultCode <= 0) {
     CloseConnection();
     return TStep::Go;
@@ -305,15 +312,17 @@ THTTPSend::TStep THTTPSend::RequestOnce(TExchange& x, bool& bodyRead) {
 }
 
 void THTTPSend::ApplyNextRange(TExchange& x) {
+  x.range = nullptr;
   if (x.nextRange >= Ranges.size()) return;
   const THTTPRange& range = Ranges[x.nextRange++];
+  x.range = &range;
   std::wstring entry = Trim(range.Text);
   size_t dash = entry.find(L'-');
   if (dash == std::wstring::npos) throw EHTTPSend(L"Out of Value - Range: " + entry);
   RequestHeaders.Add(L"Range: bytes=" + entry);
   int64_t first = 0;
-  if (x.response && range.PositionStream && TryParseDecimal64(Trim(entry.substr(0, dash)), first) &&
-      x.response->Size() >= first)
+  if (x.response && range.PositionStream && ParseDecimal(Trim(entry.substr(0, dash)), first) &&
+      first >= 0 && x.response->Size() >= first)
     x.response->SetPosition(first);
 }
 
@@ -333,7 +342,7 @@ bool THTTPSend::SendHead(const TExchange& x) {
 // True when the server asks for the body; otherwise its answer is the final status.
 bool THTTPSend::AwaitContinue(TExchange& x) {
   x.finalStatusRead = true;
-  if (!ReadStatus(x)) return false;
+  if (!ReadStatus()) return false;
   if (ResultClass() != 1) return false;
   for (size_t skipped = 0; skipped < kMaxHeaderBlock;) {
     std::string line = socket_->ReadLine();
@@ -350,36 +359,28 @@ bool THTTPSend::SendBody(TExchange& x) {
   return socket_->SendStream(*x.body);
 }
 
-bool THTTPSend::ReadStatus(TExchange& x) {
+bool THTTPSend::ReadStatus() {
   std::string line;
   for (size_t skipped = 0; skipped < kMaxHeaderBlock; skipped += 2) {
     line = socket_->ReadLine();
     if (socket_->LastError() || !line.empty()) break;
   }
-  if (!socket_->LastError() && IsStatusLine(line)) {
-    TStatusLine status = ParseStatusLine(line);
+  TStatusLine status;
+  if (!socket_->LastError() && ParseStatusLine(line, status)) {
     ResultCode = status.Code;
     ResultString = status.ReasonPhrase;
     return true;
   }
-  FailWithoutStatus(x, line);
+  FailWithoutStatus();
   return false;
 }
 
-// What came is no HTTP answer; it is kept where the body would have gone, so that the user
-// can see what the server said.
-void THTTPSend::FailWithoutStatus(const TExchange& x, const std::string& line) {
-  ResultCode = 0;
+// What came is no HTTP answer. None of it goes into the response stream: that may be a partial
+// file being resumed, and a line of anything there would pass for a piece of the download.
+void THTTPSend::FailWithoutStatus() {
+  ResultCode = transfer_result::NoStatus;
   ResultString = "Socket Error: " + ToAnsi(socket_->LastErrorDesc());
   CloseConnection();
-  if (line.empty() || !x.response) return;
-  try {
-    std::string text = line + "\r\n";
-    x.response->WriteBuffer(text.data(), text.size());
-  } catch (const EStreamError& e) {
-    ResultCode = 12;
-    ResultString = ToAnsi(e.Message());
-  }
 }
 
 bool THTTPSend::ReadHeaderBlock() {
@@ -403,7 +404,7 @@ bool THTTPSend::ReadHeaderBlock() {
 THTTPSend::TStep THTTPSend::ReadResponse(TExchange& x, bool& bodyRead) {
   if (!ReadHeaderBlock()) {
     // Without its whole header block the answer cannot be told from its body.
-    ResultCode = 0;
+    ResultCode = transfer_result::NoStatus;
     CloseConnection();
     return TStep::Go;
   }
@@ -423,10 +424,16 @@ void THTTPSend::ReadBodyFields() {
   ContentLength = ParseContentLength(ResponseHeaders.GetValue(L"Content-Length"));
   if (ContentLength >= 0) TransferMode = 1;
   MimeType = ResponseHeaders.GetValue(L"Content-Type");
-  if (LowerCase(ResponseHeaders.GetValue(L"Transfer-Encoding").substr(0, 7)) == L"chunked") TransferMode = 2;
+  if (StartsWithNoCase(ResponseHeaders.GetValue(L"Transfer-Encoding"), L"chunked")) TransferMode = 2;
 }
 
 THTTPSend::TStep THTTPSend::ReceiveEntity(TExchange& x, bool& bodyRead) {
+  // A partial answer is checked before the target is even asked for: a wrong range must leave
+  // a resumed file exactly as it was.
+  if (ResultCode == 206 && !CheckContentRange(x)) {
+    CloseConnection();  // the body is still on its way
+    return TStep::Stop;
+  }
   if (!x.response) {
     std::string fileName;
     if (OnGetStream && ResultClass() == 2)
@@ -437,7 +444,7 @@ THTTPSend::TStep THTTPSend::ReceiveEntity(TExchange& x, bool& bodyRead) {
     x.response = stream;
     if (!x.response) {
       if (ResultCode == before) {
-        ResultCode = 1;
+        ResultCode = transfer_result::NoStream;
         ResultString = "User Abort";
       }
       CloseConnection();  // the body is still on its way
@@ -445,10 +452,13 @@ THTTPSend::TStep THTTPSend::ReceiveEntity(TExchange& x, bool& bodyRead) {
     }
   }
   if (ResultCode == 200) {
-    x.response->SetPosition(0);
+    if (!StartWholeBody(*x.response)) {
+      CloseConnection();
+      return TStep::Stop;
+    }
     TotalSize = ContentLength;
   } else {
-    TotalSize = ParseContentRangeTotal(ResponseHeaders.GetValue(L"Content-Range"));
+    TotalSize = x.answered.Total;
   }
 
   std::unique_ptr<TGzipBodySink> gzip;
@@ -466,6 +476,7 @@ THTTPSend::TStep THTTPSend::ReceiveEntity(TExchange& x, bool& bodyRead) {
   if (outcome == TBodyOutcome::Complete && gzip && !gzip->Finished())
     throw EGzipCorruptDataError(L"Unexpected End of gzip Data");
   if (outcome == TBodyOutcome::SocketFailed && ResultClass() == 2) FailWithSocketError();
+  if (outcome == TBodyOutcome::BadChunk && ResultClass() == 2) FailWithBadChunk();
   if (OnBodyDone) OnBodyDone(*this);
   if (outcome != TBodyOutcome::Complete || TransferMode == 0 || x.closeAfter || Protocol != L"1.1")
     CloseConnection();
@@ -488,24 +499,25 @@ void THTTPSend::DiscardBody(TExchange& x, bool& bodyRead) {
 THTTPSend::TBodyOutcome THTTPSend::ReadBody(TStream& target, bool notify, bool preallocate) {
   bool extended = false;
   try {
-    bool complete = false;
+    TBodyOutcome outcome = TBodyOutcome::SocketFailed;
     switch (TransferMode) {
       case 1:
         if (preallocate && ContentLength > 0 && !Preallocate(target, extended))
           return TBodyOutcome::PreallocationFailed;
-        complete = ReceiveExact(target, ContentLength, notify);
+        if (ReceiveExact(target, ContentLength, notify)) outcome = TBodyOutcome::Complete;
         break;
       case 2:
-        complete = ReadChunked(target, notify);
+        outcome = ReadChunked(target, notify);
         break;
       default:
-        complete = ReadUntilClose(target, notify);
+        if (ReadUntilClose(target, notify)) outcome = TBodyOutcome::Complete;
         break;
     }
-    if (!complete && extended) CutBack(target);  // the caller reports the socket's error
-    return complete ? TBodyOutcome::Complete : TBodyOutcome::SocketFailed;
+    // The caller reports the socket's error or the broken chunk.
+    if (outcome != TBodyOutcome::Complete && extended) CutBack(target);
+    return outcome;
   } catch (const EStreamError& e) {
-    ResultCode = 12;
+    ResultCode = transfer_result::StoreFailed;
     ResultString = ToAnsi(e.Message());
     if (extended) CutBack(target);
     return TBodyOutcome::WriteFailed;
@@ -518,21 +530,16 @@ THTTPSend::TBodyOutcome THTTPSend::ReadBody(TStream& target, bool notify, bool p
 // The target grows to its final size once, before the body comes, instead of with every block.
 bool THTTPSend::Preallocate(TStream& target, bool& extended) {
   int64_t position = 0;
-  try {
-    position = target.Position();
-    if (ContentLength > INT64_MAX - position) throw EStreamError(L"Content-Length が大きすぎます");
-    if (target.Size() < position + ContentLength) {
-      target.SetSize(position + ContentLength);
-      extended = true;
-      target.SetPosition(position);
-    }
+  if (TryStoring([&] {
+        position = target.Position();
+        if (ContentLength > INT64_MAX - position) throw EStreamError(L"Content-Length が大きすぎます");
+        if (target.Size() < position + ContentLength) {
+          target.SetSize(position + ContentLength);
+          extended = true;
+          target.SetPosition(position);
+        }
+      }))
     return true;
-  } catch (const Exception& e) {
-    ResultString = ToAnsi(e.Message());
-  } catch (const std::exception& e) {
-    ResultString = e.what();
-  }
-  ResultCode = 12;
   if (extended) {
     try {
       target.SetSize(position);
@@ -560,16 +567,29 @@ bool THTTPSend::ReceiveExact(TStream& target, int64_t count, bool notify) {
   return socket_->ReadExact(target, count);
 }
 
-bool THTTPSend::ReadChunked(TStream& target, bool notify) {
+THTTPSend::TBodyOutcome THTTPSend::ReadChunked(TStream& target, bool notify) {
   if (notify && OnBodyBegin) OnBodyBegin(*this);
   for (;;) {
     std::string line = socket_->ReadLine();
-    if (socket_->LastError()) break;
+    if (socket_->LastError()) return TBodyOutcome::SocketFailed;
     if (line.empty()) continue;
-    int64_t size = ParseChunkSize(line);
-    if (size <= 0 || !socket_->ReadExact(target, size)) break;
+    int64_t size = 0;
+    // Only a size of 0 that reads as such is the last chunk; anything unreadable is a body
+    // whose framing broke, which must not pass for a complete one.
+    if (!ParseChunkSize(line, size)) {
+      badChunkLine_ = line.substr(0, kShownChunkLine);
+      return TBodyOutcome::BadChunk;
+    }
+    if (size == 0) return TBodyOutcome::Complete;
+    if (!socket_->ReadExact(target, size)) return TBodyOutcome::SocketFailed;
+    // The data ends with its own line end; anything else there means the size was wrong.
+    line = socket_->ReadLine();
+    if (socket_->LastError()) return TBodyOutcome::SocketFailed;
+    if (!line.empty()) {
+      badChunkLine_ = line.substr(0, kShownChunkLine);
+      return TBodyOutcome::BadChunk;
+    }
   }
-  return socket_->LastError() == 0;
 }
 
 bool THTTPSend::ReadUntilClose(TStream& target, bool notify) {
@@ -579,8 +599,9 @@ bool THTTPSend::ReadUntilClose(TStream& target, bool notify) {
     if (packet.empty()) break;
     target.WriteBuffer(packet.data(), packet.size());
   }
-  // Only the end of the connection ends such a body; a silent server or an abort cuts it short.
-  return socket_->LastError() == WSAECONNRESET;
+  // Only the peer's orderly end completes such a body (its FIN; under TLS its close_notify): a
+  // reset, a TLS stream cut short, a silent server or an abort leave it unfinished.
+  return socket_->PeerClosed();
 }
 
 // ---- results and the connection ------------------------------------------------------------
@@ -590,11 +611,69 @@ void THTTPSend::FailWithSocketError() {
   ResultString = ToAnsi(socket_->LastErrorDesc());
 }
 
+void THTTPSend::FailWithBadChunk() {
+  ResultCode = transfer_result::BadChunk;
+  ResultString = ToAnsi(L"チャンクのサイズを読めません: ") + badChunkLine_;
+}
+
+// True when a 206 answer is the range this request asked for. TotalSize is not set on failure.
+bool THTTPSend::CheckContentRange(TExchange& x) {
+  std::wstring value = ResponseHeaders.GetValue(L"Content-Range");
+  TRequestedRange asked;
+  const bool known = ParseContentRange(value, x.answered);
+  std::wstring why;
+  if (!ParseRequestedRange(RequestHeaders.GetValue(L"Range"), asked))
+    why = L"範囲を要求していない応答です";
+  else if (!known)
+    why = L"Content-Range を読めません";
+  else if (x.answered.First != asked.First)
+    why = L"先頭の位置が要求と違います";
+  else if (asked.Last >= 0 && x.answered.Last > asked.Last)
+    why = L"末尾の位置が要求を超えています";
+  else if (x.range && x.range->KnownTotal >= 0 && x.answered.Total >= 0 &&
+           x.answered.Total != x.range->KnownTotal)
+    why = L"全体のサイズが前と違います";
+  else if (ContentLength >= 0 && !IsEncoded() && ContentLength != x.answered.Last - x.answered.First + 1)
+    why = L"Content-Length が範囲の長さと違います";
+  if (why.empty()) return true;
+  ResultCode = transfer_result::RangeMismatch;
+  ResultString = ToAnsi(L"部分応答が要求と合いません (" + why + L"): Content-Range: " + value);
+  return false;
+}
+
+// A whole body replaces whatever the stream held: a resumed file whose Range the server ignored
+// must not keep its old tail behind a shorter new body. Cut before the first byte, so that a
+// body that breaks off leaves no old bytes after it either.
+bool THTTPSend::StartWholeBody(TStream& target) {
+  return TryStoring([&] {
+    target.SetPosition(0);
+    if (target.Size() > 0) target.SetSize(0);
+  });
+}
+
+bool THTTPSend::TryStoring(const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (const Exception& e) {
+    ResultString = ToAnsi(e.Message());
+  } catch (const std::exception& e) {
+    ResultString = e.what();
+  }
+  ResultCode = transfer_result::StoreFailed;
+  return false;
+}
+
+bool THTTPSend::IsEncoded() const {
+  std::wstring encoding = Trim(ResponseHeaders.GetValue(L"Content-Encoding"));
+  return !encoding.empty() && LowerCase(encoding) != L"identity";
+}
+
 // An exception leaves the request unfinished; an answer of class 2 must not look like success.
 void THTTPSend::FailOnException(const std::string& message) {
   CloseConnection();
   if (ResultClass() == 2) {
-    ResultCode = 12;
+    ResultCode = transfer_result::StoreFailed;
     ResultString = message;
   }
 }

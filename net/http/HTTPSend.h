@@ -24,10 +24,13 @@ class TCookieManager;
 class EHTTPSend : public Exception { using Exception::Exception; };
 
 // A byte range to request: "first-" or "first-last"; PositionStream asks for the response
-// stream to be positioned at `first` when it is at least that long.
+// stream to be positioned at `first` when it is at least that long. KnownTotal is the size of
+// the whole resource when the caller knows it (from an earlier answer); a 206 that names
+// another total is refused.
 struct THTTPRange {
   std::wstring Text;
   bool PositionStream = false;
+  int64_t KnownTotal = -1;
 };
 
 class THTTPSend {
@@ -51,16 +54,24 @@ public:
   bool ExpectContinue = false;
   std::string UserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Win32)";
 
+  // An abort its owner keeps across requests (the transfer thread's), asked when a request
+  // begins: while it answers true, the request fails at once as aborted. The engine's own
+  // AbortRequested is cleared by every request; this one is not the engine's to clear.
+  std::function<bool()> OwnerAbortRequested;
+
   // ---- state and results ----
   std::atomic<bool> AbortRequested{false};
   std::wstring ConnectedHost, ConnectedPort;
   int64_t ContentLength = 0;   // of the current response, -1 when absent
   int64_t TotalSize = -1;      // of the whole resource
-  // Besides the server's status codes: 500 set when a request begins (it stays when no
-  // connection could be made), 99 unknown scheme, 0 no status line or no complete header block,
-  // 1 "User Abort" (no stream for the body), 10/11 set by the stream provider, 12 the stream
-  // refused the body or a gzip body could not be decoded (its exception still passes through),
-  // and a socket error number (10054, 10060, 10004, ...) for a body cut short.
+  // Besides the server's status codes, the codes of net/transfer/TransferResult.h: 500 set when
+  // a request begins (it stays when no connection could be made), 99 unknown scheme, 0 no status
+  // line or no complete header block (nothing is written then), 1 "User Abort" (no stream for
+  // the body), 10/11 set by the stream provider, 12 the stream refused the body or a gzip body
+  // could not be decoded (its exception still passes through), 13 a 206 that is not the range
+  // asked for (nothing written), 14 a chunk size that cannot be read, and a socket error number
+  // (10054, 10060, 10004, ...) for a body cut short: by a reset, a timeout, an abort, or a TLS
+  // stream that ended without close_notify.
   int ResultCode = 0;
   int ResultClass() const { return ResultCode / 100; }
   int ResultDetail() const { return ResultCode % 100; }
@@ -93,7 +104,7 @@ public:
 private:
   struct TExchange;
   enum class TStep { Go, Stop };  // Stop: the request ends at once with false
-  enum class TBodyOutcome { Complete, SocketFailed, WriteFailed, PreallocationFailed };
+  enum class TBodyOutcome { Complete, SocketFailed, BadChunk, WriteFailed, PreallocationFailed };
 
   TStep Perform(const std::wstring& method, const std::wstring& url, TStream* response, TStream* body,
                 bool& bodyRead);
@@ -107,20 +118,26 @@ private:
   bool SendHead(const TExchange& x);
   bool AwaitContinue(TExchange& x);
   bool SendBody(TExchange& x);
-  bool ReadStatus(TExchange& x);
-  void FailWithoutStatus(const TExchange& x, const std::string& line);
+  bool ReadStatus();
+  void FailWithoutStatus();
   bool ReadHeaderBlock();
   TStep ReadResponse(TExchange& x, bool& bodyRead);
   void ReadBodyFields();
   TStep ReceiveEntity(TExchange& x, bool& bodyRead);
+  bool CheckContentRange(TExchange& x);
+  bool StartWholeBody(TStream& target);
+  // Runs a step on the response stream; its failure becomes result 12 with the stream's text.
+  bool TryStoring(const std::function<void()>& step);
+  bool IsEncoded() const;
   void DiscardBody(TExchange& x, bool& bodyRead);
   TBodyOutcome ReadBody(TStream& target, bool notify, bool preallocate);
   bool Preallocate(TStream& target, bool& extended);
   void CutBack(TStream& target);
   bool ReceiveExact(TStream& target, int64_t count, bool notify);
-  bool ReadChunked(TStream& target, bool notify);
+  TBodyOutcome ReadChunked(TStream& target, bool notify);
   bool ReadUntilClose(TStream& target, bool notify);
   void FailWithSocketError();
+  void FailWithBadChunk();
   void FailOnException(const std::string& message);
   void CloseConnection();
   void StoreCookies(const TExchange& x);
@@ -129,4 +146,5 @@ private:
   // Scheme and tunnel of the kept connection: the same host and port through another route is
   // another connection.
   std::string connectedRoute_;
+  std::string badChunkLine_;  // the start of the chunk-size line that could not be read
 };

@@ -18,7 +18,10 @@ const ULONGLONG kProgressIntervalMs = 50;
 }  // namespace
 
 THTTPThread::THTTPThread(uint8_t method, std::unique_ptr<THTTPSend> engine, const std::wstring& url)
-    : Engine(engine ? std::move(engine) : std::make_unique<THTTPSend>()), URL(url), Method(method) {
+    : TTransferThread(TKind::Http),
+      Engine(engine ? std::move(engine) : std::make_unique<THTTPSend>()),
+      URL(url),
+      Method(method) {
   FreeOnTerminate = true;
   WireEngine();
 }
@@ -26,7 +29,7 @@ THTTPThread::THTTPThread(uint8_t method, std::unique_ptr<THTTPSend> engine, cons
 THTTPThread::~THTTPThread() {
   // Only an owner that cleared FreeOnTerminate can delete a running transfer; cutting the
   // request short keeps the wait short.
-  if (!IsCurrentThread() && !Finished()) Engine->Abort();
+  if (!IsCurrentThread() && !Finished()) Abort();
   StopAndWait();
   Engine.reset();  // first: it may still point at the streams
   ResponseStream.reset();
@@ -36,6 +39,7 @@ THTTPThread::~THTTPThread() {
 // The engine calls its hooks on this thread; each becomes an event on the GUI thread. The
 // stream hook is wired in Execute, and only when someone listens.
 void THTTPThread::WireEngine() {
+  Engine->OwnerAbortRequested = [this] { return AbortRequested(); };
   Engine->OnRequest = [this](THTTPSend&) { Notify(&THTTPThread::OnRequest); };
   Engine->OnHeaders = [this](THTTPSend&) { Notify(&THTTPThread::OnResponse); };
   Engine->OnBodyBegin = [this](THTTPSend&) { BodyBeginStep(); };
@@ -60,9 +64,10 @@ void THTTPThread::Execute() {
   THeaderList givenHeaders;
   givenHeaders.Assign(Engine->RequestHeaders);
   for (int budget = kRedirectBudget; !Terminated();) {
-    // The engine forgets an abort when a request begins: one that came after the last
-    // response must still end the transfer.
-    if (Engine->AbortRequested) break;
+    // The engine forgets its own abort when a request begins; the thread's is kept, so one
+    // that came after the last response still ends the transfer here (and one that comes after
+    // this look is seen by the engine when the request begins).
+    if (AbortRequested() || Engine->AbortRequested) break;
     SendRequest(RedirectedURL.empty() ? URL : RedirectedURL);
     DetachProgress();  // in case the body ended without its done-hook
     if (Engine->ResultClass() != 3 || Terminated()) break;
@@ -72,6 +77,8 @@ void THTTPThread::Execute() {
     if (--budget == 0) break;
   }
 }
+
+void THTTPThread::BreakTransfer() { Engine->Abort(); }
 
 void THTTPThread::SendRequest(const std::wstring& url) {
   switch (Method) {

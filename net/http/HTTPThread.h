@@ -5,7 +5,9 @@
 // The main window's thread factory creates it suspended and configures the engine (headers,
 // proxy, timeout, priority); the download item wires the events and hands it over with
 // TThread::Launch; the thread frees itself after OnTerminate. The item aborts it from the GUI
-// thread with Engine->Abort(); after OnTerminate it must not touch the thread again.
+// thread with Abort() (TTransferThread), which holds for every request still to come: an abort
+// that lands between two requests of a redirect chain ends the chain. After OnTerminate the item
+// must not touch the thread again.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -13,10 +15,10 @@
 #include <string>
 
 #include "common/Stream.h"
-#include "common/Thread.h"
 #include "net/http/HTTPSend.h"
+#include "net/transfer/TransferThread.h"
 
-class THTTPThread : public TThread {
+class THTTPThread : public TTransferThread {
 public:
   // Values of Method.
   static constexpr uint8_t methodHead = 0;
@@ -68,6 +70,8 @@ public:
 
 protected:
   void Execute() override;
+  // The engine's abort: its blocked wait fails at once.
+  void BreakTransfer() override;
 
 private:
   void WireEngine();

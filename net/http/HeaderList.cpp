@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/TextCodec.h"
+#include "common/TextParsing.h"
 
 namespace {
 
@@ -19,21 +20,6 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
 
 bool StartsWithBlank(const std::wstring& line) {
   return !line.empty() && (line[0] == L' ' || line[0] == L'\t');
-}
-
-// Lines end at CR LF, a lone LF or a lone CR.
-std::vector<std::wstring> SplitLines(const std::wstring& text) {
-  std::vector<std::wstring> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of(L"\r\n", start);
-    if (end == std::wstring::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    if (end < text.size() && text[end] == L'\r' && end + 1 < text.size() && text[end + 1] == L'\n')
-      ++end;
-    start = end + 1;
-  }
-  return lines;
 }
 
 }  // namespace

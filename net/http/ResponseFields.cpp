@@ -1,38 +1,11 @@
 #include "net/http/ResponseFields.h"
 
-#include <limits>
-#include <vector>
-
-#include "common/Exceptions.h"
 #include "common/TextCodec.h"
+#include "common/TextParsing.h"
 
 namespace {
 
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
-
-bool ParseDecimal(const std::wstring& text, int64_t& value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-  if (i == text.size()) return false;
-  uint64_t magnitude = 0;
-  const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-  for (; i < text.size(); ++i) {
-    if (!IsDigit(text[i])) return false;
-    const uint64_t digit = static_cast<uint64_t>(text[i] - L'0');
-    if (magnitude > (limit - digit) / 10) return false;  // checked before it could wrap
-    magnitude = magnitude * 10 + digit;
-  }
-  value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-  return true;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::wstring Unquoted(const std::wstring& value) {
   if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') &&
@@ -51,34 +24,43 @@ std::wstring LastPathElement(const std::wstring& name) {
   return last;
 }
 
-}  // namespace
-
-bool TryParseDecimal64(const std::wstring& text, int64_t& value) { return ParseDecimal(text, value); }
-
-bool IsStatusLine(const std::string& line) {
-  static const char prefix[] = "http/";
-  if (line.size() < 5) return false;
-  for (size_t i = 0; i < 5; ++i) {
-    char c = line[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != prefix[i]) return false;
+// "first-last" with both numbers, or "first-" when an open end is allowed (last := -1).
+bool ParseSpan(const std::wstring& text, bool openEnd, int64_t& first, int64_t& last) {
+  size_t dash = text.find(L'-');
+  if (dash == std::wstring::npos || !ParseDecimal(text.substr(0, dash), first) || first < 0)
+    return false;
+  std::wstring tail = text.substr(dash + 1);
+  if (tail.empty() && openEnd) {
+    last = -1;
+    return true;
   }
-  return true;
+  return ParseDecimal(tail, last) && last >= first;
 }
 
-TStatusLine ParseStatusLine(const std::string& line) {
-  TStatusLine status;
-  size_t first = line.find(' ');
-  if (first == std::string::npos) return status;
-  size_t second = line.find(' ', first + 1);
-  std::string code = line.substr(first + 1, second == std::string::npos ? std::string::npos
-                                                                        : second - first - 1);
-  int64_t value = 0;
-  if (ParseDecimal(AnsiToWide(code), value) && value >= std::numeric_limits<int>::min() &&
-      value <= std::numeric_limits<int>::max())
-    status.Code = static_cast<int>(value);
-  if (second != std::string::npos) status.ReasonPhrase = line.substr(second + 1);
-  return status;
+}  // namespace
+
+bool IsStatusLine(const std::string& line) { return StartsWithNoCase(line, "HTTP/"); }
+
+bool ParseStatusLine(const std::string& line, TStatusLine& status) {
+  if (!IsStatusLine(line)) return false;
+  size_t blank = line.find(' ');
+  if (blank == std::string::npos) return false;
+  // The version: digits, optionally a point and more digits ("1.1", "1.0", "2").
+  std::string version = line.substr(5, blank - 5);
+  size_t point = version.find('.');
+  int major = 0, minor = 0;
+  if (!ParseDecimal(version.substr(0, point), major) || major < 0 ||
+      (point != std::string::npos &&
+       (!ParseDecimal(version.substr(point + 1), minor) || minor < 0)))
+    return false;
+  std::string code = line.substr(blank + 1, 3);
+  int value = 0;
+  if (code.size() != 3 || code[0] == '-' || !ParseDecimal(code, value)) return false;
+  size_t after = blank + 4;
+  if (after < line.size() && line[after] != ' ') return false;
+  status.Code = value;
+  status.ReasonPhrase = after < line.size() ? line.substr(after + 1) : "";
+  return true;
 }
 
 int64_t ParseContentLength(const std::wstring& value) {
@@ -88,29 +70,39 @@ int64_t ParseContentLength(const std::wstring& value) {
   return ParseDecimal(Trim(text), length) ? length : -1;
 }
 
-int64_t ParseContentRangeTotal(const std::wstring& value) {
-  size_t slash = value.find(L'/');
-  std::wstring total = slash == std::wstring::npos ? L"" : Trim(value.substr(slash + 1));
-  int64_t length = 0;
-  if (!ParseDecimal(total, length)) throw EConvertError(total + L" は数値に変換できません");
-  return length;
+bool ParseContentRange(const std::wstring& value, TContentRange& range) {
+  std::wstring text = Trim(value);
+  if (!StartsWithNoCase(text, L"bytes") || text.size() < 6 || !IsBlank(text[5])) return false;
+  text = Trim(text.substr(5));
+  size_t slash = text.find(L'/');
+  if (slash == std::wstring::npos) return false;
+  TContentRange parsed;
+  if (!ParseSpan(Trim(text.substr(0, slash)), false, parsed.First, parsed.Last)) return false;
+  std::wstring total = Trim(text.substr(slash + 1));
+  if (total != L"*" && (!ParseDecimal(total, parsed.Total) || parsed.Total <= parsed.Last))
+    return false;
+  range = parsed;
+  return true;
 }
 
-int64_t ParseChunkSize(const std::string& line) {
+bool ParseRequestedRange(const std::wstring& value, TRequestedRange& range) {
+  std::wstring text = Trim(value);
+  if (!StartsWithNoCase(text, L"bytes=")) return false;
+  TRequestedRange parsed;
+  if (!ParseSpan(Trim(text.substr(6)), true, parsed.First, parsed.Last)) return false;
+  range = parsed;
+  return true;
+}
+
+bool ParseChunkSize(const std::string& line, int64_t& size) {
   size_t start = line.find_first_not_of(" \t");
-  if (start == std::string::npos) return 0;
+  if (start == std::string::npos) return false;
   size_t end = line.find_first_of(" \t;", start);
   if (end == std::string::npos) end = line.size();
-  if (end == start) return 0;
-  while (start + 1 < end && line[start] == '0') ++start;
-  if (end - start > 15) return 0;  // 15 digits stay far inside 64 bits
-  int64_t size = 0;
-  for (size_t i = start; i < end; ++i) {
-    int digit = HexDigit(line[i]);
-    if (digit < 0) return 0;
-    size = size * 16 + digit;
-  }
-  return size;
+  // After the size only blanks may come, and then only the end or an extension.
+  size_t rest = line.find_first_not_of(" \t", end);
+  if (rest != std::string::npos && line[rest] != ';') return false;
+  return ParseHex(line.substr(start, end - start), size);
 }
 
 std::wstring SuggestedFileName(const std::wstring& contentDisposition) {

@@ -11,27 +11,23 @@
 
 TAbortSignal::TAbortSignal() {
   EnsureWinsockStarted();
-  socket_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  if (socket_ == INVALID_SOCKET) RaiseSocketFailure(L"socket");
+  socket_.Reset(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  if (!socket_) RaiseSocketFailure(L"socket");
   address_.sin_family = AF_INET;
   address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int length = sizeof(address_);
   u_long nonBlocking = 1;
-  if (bind(socket_, reinterpret_cast<sockaddr*>(&address_), sizeof(address_)) != 0 ||
-      getsockname(socket_, reinterpret_cast<sockaddr*>(&address_), &length) != 0 ||
-      ioctlsocket(socket_, FIONBIO, &nonBlocking) != 0) {
-    closesocket(socket_);
+  if (bind(socket_.Get(), reinterpret_cast<sockaddr*>(&address_), sizeof(address_)) != 0 ||
+      getsockname(socket_.Get(), reinterpret_cast<sockaddr*>(&address_), &length) != 0 ||
+      ioctlsocket(socket_.Get(), FIONBIO, &nonBlocking) != 0)
     RaiseSocketFailure(L"bind");
-  }
 }
-
-TAbortSignal::~TAbortSignal() { closesocket(socket_); }
 
 void TAbortSignal::Raise() {
   // The flag first: a wait that starts after this point sees it even before the datagram lands.
   raised_.store(true);
   const char wake = 1;
-  sendto(socket_, &wake, 1, 0, reinterpret_cast<const sockaddr*>(&address_), sizeof(address_));
+  sendto(socket_.Get(), &wake, 1, 0, reinterpret_cast<const sockaddr*>(&address_), sizeof(address_));
 }
 
 void TAbortSignal::Reset() {
@@ -41,6 +37,6 @@ void TAbortSignal::Reset() {
 
 void TAbortSignal::DrainStale() {
   char drain[16];
-  while (recv(socket_, drain, sizeof(drain), 0) > 0) {
+  while (recv(socket_.Get(), drain, sizeof(drain), 0) > 0) {
   }
 }

@@ -7,10 +7,11 @@
 
 #include <atomic>
 
+#include "common/Handles.h"
+
 class TAbortSignal {
 public:
   TAbortSignal();  // raises Exception when the loopback socket cannot be made
-  ~TAbortSignal();
   TAbortSignal(const TAbortSignal&) = delete;
   TAbortSignal& operator=(const TAbortSignal&) = delete;
 
@@ -19,10 +20,10 @@ public:
   // Empties the wake-up socket without touching the flag.
   void DrainStale();
   void Reset();
-  SOCKET Handle() const { return socket_; }
+  SOCKET Handle() const { return socket_.Get(); }
 
 private:
-  SOCKET socket_ = INVALID_SOCKET;
+  UniqueSocket socket_;
   sockaddr_in address_{};
   std::atomic<bool> raised_{false};
 };

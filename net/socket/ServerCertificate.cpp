@@ -6,22 +6,11 @@
 #include <wincrypt.h>
 
 #include <cstring>
-#include <memory>
 
+#include "common/Handles.h"
 #include "net/socket/SocketErrorText.h"
 
 namespace {
-
-struct TCertificateDeleter {
-  void operator()(const CERT_CONTEXT* certificate) const {
-    CertFreeCertificateContext(certificate);
-  }
-};
-struct TChainDeleter {
-  void operator()(const CERT_CHAIN_CONTEXT* chain) const { CertFreeCertificateChain(chain); }
-};
-using TCertificate = std::unique_ptr<const CERT_CONTEXT, TCertificateDeleter>;
-using TChain = std::unique_ptr<const CERT_CHAIN_CONTEXT, TChainDeleter>;
 
 // The chain engine reports a bit set; the user needs the one reason that matters most, in the
 // words of the matching trust error.
@@ -40,7 +29,7 @@ void SetUnverifiable(HRESULT code, TSocketError& error) {
   error.Set(static_cast<int>(code), L"証明書を検証できません: " + SocketErrorText(static_cast<int>(code)));
 }
 
-TChain BuildChain(const CERT_CONTEXT* certificate, TSocketError& error) {
+UniqueCertificateChain BuildChain(const CERT_CONTEXT* certificate, TSocketError& error) {
   LPSTR serverAuth = const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH);
   CERT_CHAIN_PARA para{};
   para.cbSize = sizeof(para);
@@ -52,9 +41,9 @@ TChain BuildChain(const CERT_CONTEXT* certificate, TSocketError& error) {
   if (!CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &para, 0,
                                nullptr, &chain)) {
     SetUnverifiable(HRESULT_FROM_WIN32(GetLastError()), error);
-    return nullptr;
+    return UniqueCertificateChain();
   }
-  return TChain(chain);
+  return UniqueCertificateChain(chain);
 }
 
 // The address bytes of an IPv4 or IPv6 literal; empty for a host name.
@@ -142,12 +131,12 @@ bool VerifyServerCertificate(CtxtHandle& context, const std::wstring& serverName
     SetUnverifiable(status != SEC_E_OK ? status : SEC_E_CERT_UNKNOWN, error);
     return false;
   }
-  TCertificate certificate(presented);
-  TChain chain = BuildChain(certificate.get(), error);
+  UniqueCertificate certificate(presented);
+  UniqueCertificateChain chain = BuildChain(certificate.Get(), error);
   if (!chain) return false;
-  if (chain->TrustStatus.dwErrorStatus != CERT_TRUST_NO_ERROR) {
-    SetUnverifiable(TrustErrorOf(chain->TrustStatus.dwErrorStatus), error);
+  if (chain.Get()->TrustStatus.dwErrorStatus != CERT_TRUST_NO_ERROR) {
+    SetUnverifiable(TrustErrorOf(chain.Get()->TrustStatus.dwErrorStatus), error);
     return false;
   }
-  return CheckSslPolicy(chain.get(), serverName, error);
+  return CheckSslPolicy(chain.Get(), serverName, error);
 }

@@ -5,6 +5,7 @@
 
 #include "common/Base64.h"
 #include "common/TextCodec.h"
+#include "common/TextParsing.h"
 #include "net/socket/TlsSession.h"
 
 namespace {
@@ -26,14 +27,17 @@ std::string Authority(const std::string& host, const std::string& port) {
   return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
 }
 
+// The three-digit code of the proxy's status line; 0 when the line is no status line.
 int StatusCodeOf(const std::string& statusLine) {
   size_t blank = statusLine.find(' ');
-  if (blank == std::string::npos) return 0;
-  int code = 0;
-  for (size_t i = blank + 1; i < statusLine.size() && statusLine[i] >= '0' && statusLine[i] <= '9';
-       ++i)
-    code = code * 10 + (statusLine[i] - '0');
-  return code;
+  if (!StartsWithNoCase(statusLine, "HTTP/") || blank == std::string::npos) return 0;
+  std::string code = statusLine.substr(blank + 1, 3);
+  size_t after = blank + 4;
+  int value = 0;
+  if (code.size() != 3 || code[0] == '-' || !ParseDecimal(code, value) ||
+      (after < statusLine.size() && statusLine[after] != ' '))
+    return 0;
+  return value;
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 // Socket errors never raise: an operation returns false (or an empty string) and LastError /
 // LastErrorDesc tell what happened, until the next operation starts. Numbers are Winsock's
 // (10060 timed out, 10054 connection ended, 10004 aborted, 10040 line too long) or, for TLS
-// and certificate failures, the security status. Only exceptions of the caller's stream pass
-// through.
+// and certificate failures, the security status. PeerClosed tells an orderly end (the peer's
+// FIN; under TLS its close_notify) from a reset or a TLS stream cut short, which all end with
+// 10054. Only exceptions of the caller's stream pass through.
 //
 // Hosts: an IPv6 literal may be given with or without brackets ("[::1]" or "::1"); brackets
 // are dropped for resolving and for the certificate's name check and added where the proxy
@@ -102,6 +103,11 @@ public:
   std::wstring TlsProtocol() const;  // "TLS 1.2" and the like; empty without TLS
 
   int LastError() const { return error_.Code; }
+  // True when the last operation failed because the peer ended the stream in order: its FIN
+  // on a plain connection, its close_notify under TLS (LastError is then 10054). A reset, a
+  // timeout, an abort or a TLS stream that ends without close_notify leave it false, so that
+  // a body read until the connection ends is complete only when this is true.
+  bool PeerClosed() const { return error_.PeerClosed; }
   const std::wstring& LastErrorDesc() const { return error_.Text; }
   // The status code of the proxy's answer to CONNECT; 0 when there was none.
   int TunnelStatus() const { return tunnelStatus_; }

@@ -4,19 +4,13 @@
 
 #include <algorithm>
 #include <climits>
-#include <memory>
-
+#include <utility>
 #include "common/TextCodec.h"
 #include "net/socket/Winsock.h"
 
 namespace {
 
-struct TAddrInfoDeleter {
-  void operator()(ADDRINFOW* info) const { FreeAddrInfoW(info); }
-};
-using TAddrInfo = std::unique_ptr<ADDRINFOW, TAddrInfoDeleter>;
-
-TAddrInfo Resolve(const std::string& host, const std::string& port, int family, int flags,
+UniqueAddressList Resolve(const std::string& host, const std::string& port, int family, int flags,
                   TSocketError& error) {
   ADDRINFOW hints{};
   hints.ai_family = family;
@@ -27,9 +21,9 @@ TAddrInfo Resolve(const std::string& host, const std::string& port, int family, 
   int result = GetAddrInfoW(AnsiToWide(host).c_str(), AnsiToWide(port).c_str(), &hints, &found);
   if (result != 0) {
     error.SetSystem(result);
-    return nullptr;
+    return UniqueAddressList();
   }
-  return TAddrInfo(found);
+  return UniqueAddressList(found);
 }
 
 const ADDRINFOW* FirstOfFamily(const ADDRINFOW* list, int family) {
@@ -57,8 +51,7 @@ std::string NumericAddress(const sockaddr_storage& address, int length) {
 TTcpConnection::~TTcpConnection() { Close(); }
 
 void TTcpConnection::Close() {
-  if (socket_ != INVALID_SOCKET) closesocket(socket_);
-  socket_ = INVALID_SOCKET;
+  socket_.Reset();
   interrupted_ = false;
 }
 
@@ -100,18 +93,18 @@ bool TTcpConnection::Connect(const std::string& host, const std::string& port,
   Close();
   EnsureWinsockStarted();
   if (CheckAbort(error)) return false;
-  TAddrInfo targets = Resolve(host, port, AF_UNSPEC, 0, error);
+  UniqueAddressList targets = Resolve(host, port, AF_UNSPEC, 0, error);
   if (!targets) return false;
-  TAddrInfo locals;
+  UniqueAddressList locals;
   if (!localAddress.empty()) {
     locals = Resolve(localAddress, "0", AF_UNSPEC, AI_PASSIVE, error);
     if (!locals) return false;
   }
   // A name may resolve to IPv6 and IPv4 addresses while the server listens on one of them only.
   error.SetSystem(WSAEADDRNOTAVAIL);
-  for (const ADDRINFOW* target = targets.get(); target; target = target->ai_next) {
+  for (const ADDRINFOW* target = targets.Get(); target; target = target->ai_next) {
     const ADDRINFOW* local = nullptr;
-    if (locals && !(local = FirstOfFamily(locals.get(), target->ai_family))) continue;
+    if (locals && !(local = FirstOfFamily(locals.Get(), target->ai_family))) continue;
     if (ConnectTo(*target, local, timeoutMs, bufferSize, error)) return true;
     if (abort_.IsRaised()) break;
   }
@@ -120,43 +113,41 @@ bool TTcpConnection::Connect(const std::string& host, const std::string& port,
 
 bool TTcpConnection::ConnectTo(const ADDRINFOW& target, const ADDRINFOW* local, int timeoutMs,
                                int bufferSize, TSocketError& error) {
-  socket_ = socket(target.ai_family, target.ai_socktype, target.ai_protocol);
-  if (socket_ == INVALID_SOCKET) {
+  UniqueSocket made(socket(target.ai_family, target.ai_socktype, target.ai_protocol));
+  if (!made) {
     error.SetSystem(WSAGetLastError());
     return false;
   }
+  const SOCKET s = made.Get();
   u_long nonBlocking = 1;
-  ioctlsocket(socket_, FIONBIO, &nonBlocking);
+  ioctlsocket(s, FIONBIO, &nonBlocking);
   // Requests go out as one block each; waiting for the peer's acknowledgement of the header
   // before sending a body would only add delay.
   BOOL noDelay = TRUE;
-  setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
              sizeof(noDelay));
-  SetBufferSizes(socket_, bufferSize);
+  SetBufferSizes(s, bufferSize);
   bool connected = false;
-  if (local && bind(socket_, local->ai_addr, static_cast<int>(local->ai_addrlen)) != 0) {
+  if (local && bind(s, local->ai_addr, static_cast<int>(local->ai_addrlen)) != 0) {
     error.SetSystem(WSAGetLastError());
-  } else if (connect(socket_, target.ai_addr, static_cast<int>(target.ai_addrlen)) == 0) {
+  } else if (connect(s, target.ai_addr, static_cast<int>(target.ai_addrlen)) == 0) {
     connected = true;
   } else if (WSAGetLastError() != WSAEWOULDBLOCK) {
     error.SetSystem(WSAGetLastError());
-  } else if (Wait(TWaitFor::Write, timeoutMs, error)) {
+  } else if (Wait(s, TWaitFor::Write, timeoutMs, error)) {
     int result = 0;
     int length = sizeof(result);
-    getsockopt(socket_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&result), &length);
+    getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&result), &length);
     if (result == 0) connected = true;
     else error.SetSystem(result);
   }
-  if (connected) {
-    error.Clear();
-    return true;
-  }
-  closesocket(socket_);
-  socket_ = INVALID_SOCKET;
-  return false;
+  if (!connected) return false;  // the socket made for this address closes here
+  error.Clear();
+  socket_ = std::move(made);
+  return true;
 }
 
-bool TTcpConnection::Wait(TWaitFor what, int timeoutMs, TSocketError& error) {
+bool TTcpConnection::Wait(SOCKET s, TWaitFor what, int timeoutMs, TSocketError& error) {
   const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs > 0 ? timeoutMs : 0);
   for (;;) {
     if (CheckAbort(error)) return false;
@@ -166,10 +157,10 @@ bool TTcpConnection::Wait(TWaitFor what, int timeoutMs, TSocketError& error) {
     FD_ZERO(&failed);
     FD_SET(abort_.Handle(), &readable);
     if (what == TWaitFor::Read) {
-      FD_SET(socket_, &readable);
+      FD_SET(s, &readable);
     } else {
-      FD_SET(socket_, &writable);
-      FD_SET(socket_, &failed);  // a refused non-blocking connect shows up here
+      FD_SET(s, &writable);
+      FD_SET(s, &failed);  // a refused non-blocking connect shows up here
     }
     ULONGLONG now = GetTickCount64();
     int left = timeoutMs > 0 ? static_cast<int>(deadline > now ? deadline - now : 0) : 0;
@@ -195,20 +186,20 @@ bool TTcpConnection::Wait(TWaitFor what, int timeoutMs, TSocketError& error) {
 }
 
 bool TTcpConnection::Send(const char* data, size_t count, int timeoutMs, TSocketError& error) {
-  if (socket_ == INVALID_SOCKET) {
+  if (!socket_) {
     error.SetSystem(WSAENOTCONN);
     return false;
   }
   while (count > 0) {
     if (CheckAbort(error)) return false;
-    int sent = send(socket_, data, static_cast<int>(std::min<size_t>(count, INT_MAX)), 0);
+    int sent = send(socket_.Get(), data, static_cast<int>(std::min<size_t>(count, INT_MAX)), 0);
     if (sent > 0) {
       data += sent;
       count -= static_cast<size_t>(sent);
     } else if (WSAGetLastError() != WSAEWOULDBLOCK) {
       error.SetSystem(WSAGetLastError());
       return false;
-    } else if (!Wait(TWaitFor::Write, timeoutMs, error)) {
+    } else if (!Wait(socket_.Get(), TWaitFor::Write, timeoutMs, error)) {
       return false;
     }
   }
@@ -217,7 +208,7 @@ bool TTcpConnection::Send(const char* data, size_t count, int timeoutMs, TSocket
 
 size_t TTcpConnection::Receive(char* buffer, size_t capacity, int timeoutMs,
                                TSocketError& error) {
-  if (socket_ == INVALID_SOCKET) {
+  if (!socket_) {
     error.SetSystem(WSAENOTCONN);
     return 0;
   }
@@ -225,27 +216,36 @@ size_t TTcpConnection::Receive(char* buffer, size_t capacity, int timeoutMs,
   // waiting already, and every extra call costs time under an emulated system.
   for (;;) {
     if (CheckAbort(error)) return 0;
-    int received = recv(socket_, buffer, static_cast<int>(std::min<size_t>(capacity, INT_MAX)), 0);
+    int received = recv(socket_.Get(), buffer, static_cast<int>(std::min<size_t>(capacity, INT_MAX)), 0);
     if (received > 0) return static_cast<size_t>(received);
     if (received == 0) {
-      error.SetSystem(WSAECONNRESET);
+      // A reset must not pass for the peer's FIN. Wine's server takes a reset's error off the
+      // socket before our receive sees it, which then reports an end of stream; a poll of the
+      // socket still flags the reset as an error.
+      WSAPOLLFD state{};
+      state.fd = socket_.Get();
+      state.events = POLLRDNORM;
+      if (WSAPoll(&state, 1, 0) == 1 && (state.revents & POLLERR))
+        error.SetSystem(WSAECONNRESET);
+      else
+        error.SetPeerClosed();
       return 0;
     }
     if (WSAGetLastError() != WSAEWOULDBLOCK) {
       error.SetSystem(WSAGetLastError());
       return 0;
     }
-    if (!Wait(TWaitFor::Read, timeoutMs, error)) return 0;
+    if (!Wait(socket_.Get(), TWaitFor::Read, timeoutMs, error)) return 0;
   }
 }
 
 bool TTcpConnection::IsReadable() {
-  if (socket_ == INVALID_SOCKET || interrupted_ || abort_.IsRaised()) return true;
+  if (!socket_ || interrupted_ || abort_.IsRaised()) return true;
   fd_set readable, failed;
   FD_ZERO(&readable);
   FD_ZERO(&failed);
-  FD_SET(socket_, &readable);
-  FD_SET(socket_, &failed);
+  FD_SET(socket_.Get(), &readable);
+  FD_SET(socket_.Get(), &failed);
   timeval now{0, 0};
   return select(0, &readable, nullptr, &failed, &now) != 0;
 }

@@ -33,14 +33,15 @@ public:
   bool Connect(const std::string& host, const std::string& port, const std::string& localAddress,
                int timeoutMs, int bufferSize, TSocketError& error);
   bool Send(const char* data, size_t count, int timeoutMs, TSocketError& error);
-  // Receives what arrives first, at most `capacity` bytes. Returns 0 on failure; the end of
-  // the connection counts as failure WSAECONNRESET.
+  // Receives what arrives first, at most `capacity` bytes. Returns 0 on failure. The peer's
+  // orderly end (its FIN) fails with WSAECONNRESET and error.PeerClosed set; a reset fails with
+  // the system's number (WSAECONNRESET or WSAECONNABORTED) and PeerClosed clear.
   size_t Receive(char* buffer, size_t capacity, int timeoutMs, TSocketError& error);
 
   // Without waiting: has the peer sent data or closed? Also true without a connection and for
   // one whose wait was cut by Abort, since such a connection cannot serve another request.
   bool IsReadable();
-  bool IsOpen() const { return socket_ != INVALID_SOCKET; }
+  bool IsOpen() const { return static_cast<bool>(socket_); }
   void Close();
   // Takes over a connected socket (one a TTcpListener accepted), closing any open one first.
   void Adopt(UniqueSocket accepted);
@@ -56,12 +57,12 @@ public:
 
 private:
   enum class TWaitFor { Read, Write };
-  bool Wait(TWaitFor what, int timeoutMs, TSocketError& error);
+  bool Wait(SOCKET s, TWaitFor what, int timeoutMs, TSocketError& error);
   bool CheckAbort(TSocketError& error);
   bool ConnectTo(const ADDRINFOW& target, const ADDRINFOW* local, int timeoutMs, int bufferSize,
                  TSocketError& error);
 
-  SOCKET socket_ = INVALID_SOCKET;
+  UniqueSocket socket_;
   bool interrupted_ = false;
   TAbortSignal abort_;
 };

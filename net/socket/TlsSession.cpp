@@ -24,6 +24,7 @@ const size_t kReceiveBlock = 256 * 1024;
 const size_t kSendBlock = 256 * 1024;
 
 const wchar_t kHandshakeFailed[] = L"TLS のハンドシェイクに失敗しました: ";
+const wchar_t kCutWithoutCloseNotify[] = L"TLS の接続が close_notify なしで切れました";
 
 void SetTlsFailure(const wchar_t* what, SECURITY_STATUS status, TSocketError& error) {
   error.Set(static_cast<int>(status), std::wstring(what) + SocketErrorText(status));
@@ -78,6 +79,14 @@ bool TTlsSession::ReceiveMore(TTcpConnection& connection, int timeoutMs, TSocket
   char* tail = encrypted_.PrepareAppend(kReceiveBlock);
   size_t received = connection.Receive(tail, kReceiveBlock, timeoutMs, error);
   encrypted_.CommitAppend(received);
+  // Under TLS only close_notify ends the stream in order; a FIN before it may have cut off
+  // records an attacker or a broken middlebox dropped. Wine's Schannel decrypts close_notify
+  // as a record without data instead of reporting SEC_I_CONTEXT_EXPIRED: a FIN right after
+  // such a record, with nothing left over, is taken as the orderly end it stands for.
+  if (error.PeerClosed && (!quietRecordLast_ || !encrypted_.Empty()))
+    error.Set(WSAECONNRESET, kCutWithoutCloseNotify);
+  else if (error.PeerClosed)
+    peerClosed_ = true;
   return received > 0;
 }
 
@@ -176,11 +185,15 @@ TTlsSession::TDecrypted TTlsSession::DecryptBuffered(TReceiveBuffer& plain, TSoc
       return TDecrypted::Failed;
     }
     size_t extra = 0;
+    size_t data = 0;
     for (const SecBuffer& buffer : buffers) {
-      if (buffer.BufferType == SECBUFFER_DATA && buffer.cbBuffer > 0)
+      if (buffer.BufferType == SECBUFFER_DATA && buffer.cbBuffer > 0) {
         plain.Append(static_cast<const char*>(buffer.pvBuffer), buffer.cbBuffer);
+        data += buffer.cbBuffer;
+      }
       if (buffer.BufferType == SECBUFFER_EXTRA) extra = buffer.cbBuffer;
     }
+    quietRecordLast_ = status == SEC_E_OK && data == 0;
     encrypted_.Consume(encrypted_.Size() - extra);
     if (status == SEC_I_CONTEXT_EXPIRED) {
       peerClosed_ = true;
@@ -203,7 +216,7 @@ bool TTlsSession::Receive(TTcpConnection& connection, TReceiveBuffer& plain, int
     }
     if (plain.Size() > before) return true;
     if (result == TDecrypted::Closed) {
-      error.SetSystem(WSAECONNRESET);
+      error.SetPeerClosed();
       return false;
     }
     if (!ReceiveMore(connection, timeoutMs, error)) return false;

@@ -27,8 +27,9 @@ public:
                  const std::string& received, int timeoutMs, TSocketError& error);
   bool Send(TTcpConnection& connection, const char* data, size_t count, int timeoutMs,
             TSocketError& error);
-  // Appends at least one decrypted byte to `plain`, or fails; the server's close_notify and
-  // the end of the connection count as failure WSAECONNRESET.
+  // Appends at least one decrypted byte to `plain`, or fails. The server's close_notify fails
+  // with WSAECONNRESET and error.PeerClosed set; an end of the connection without it fails
+  // with WSAECONNRESET and PeerClosed clear (the stream may have been cut short).
   bool Receive(TTcpConnection& connection, TReceiveBuffer& plain, int timeoutMs,
                TSocketError& error);
   bool HasPendingInput() const { return !encrypted_.Empty(); }
@@ -53,4 +54,7 @@ private:
   std::wstring serverName_;
   TReceiveBuffer encrypted_;
   bool peerClosed_ = false;
+  // The last record decrypted carried no data (on Wine: close_notify, or a post-handshake
+  // message).
+  bool quietRecordLast_ = false;
 };

@@ -18,12 +18,19 @@ constexpr int CreateFailed = 10;
 constexpr int OpenFailed = 11;
 // Storing the received data failed (preallocation, a full disk, a body that cannot be decoded).
 constexpr int StoreFailed = 12;
+// A 206 answer that is not the range asked for (another first byte, another total, a last
+// byte out of bounds) or whose Content-Range cannot be read; nothing of it was written.
+constexpr int RangeMismatch = 13;
+// A chunk-size line that cannot be read: the body's framing is broken where it stands.
+constexpr int BadChunk = 14;
 }  // namespace transfer_result
 
 // What the item does after an attempt that did not succeed.
 enum class TResultAction {
-  Retry,      // wait and try again (server status outside class 2, connection and socket failures)
-  Fail,       // give up at once (no status line, file errors, scheme not served, "User Abort")
+  Retry,      // wait and try again (server status outside class 2, connection and socket
+              // failures: a reset, a timeout, a TLS stream cut without close_notify)
+  Fail,       // give up at once (no status line, file errors, scheme not served, "User Abort",
+              // a range or a chunked body the server got wrong)
   UserAbort,  // the user (or the program) stopped it
 };
 

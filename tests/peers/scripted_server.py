@@ -3,6 +3,7 @@
 
 Listens on 127.0.0.1 (plain and TLS, ports chosen by the system) and picks its behaviour from
 the request path; numbers come from the query. Every connection ends within a minute at most.
+A TLS connection ends with close_notify unless its mode says otherwise.
 
   /ok?len=N                 200, Content-Length N, body "0123456789" repeated; keeps the connection
   /echo                     200, body = the request as received (head and body), header
@@ -15,8 +16,12 @@ the request path; numbers come from the query. Every connection ends within a mi
   /stall                    reads the request and never answers
   /stall-body?len=N&send=M  headers for N bytes, sends M of them, then waits
   /reset?len=N&send=M       headers for N bytes, sends M, then resets the connection (RST)
-  /close-early?len=N&send=M headers for N bytes, sends M, then closes (FIN)
-  /garbage                  a first line that is no status line, then closes
+  /close-early?len=N&send=M headers for N bytes, sends M, then closes (FIN; under TLS after
+                            close_notify, or without it with cut=1)
+                            (both: nocl=1 leaves Content-Length out, so the body runs until
+                            the connection ends)
+  /garbage?size=N           a first line that is no status line (N bytes of it when given),
+                            then closes
   /huge-header?size=N       200 with a header line of N bytes, then a 2-byte body
   /drip?len=N&delay=MS      headers, then the body one byte every MS milliseconds
   /close-after?delay=MS     200 with a 2-byte body and keep-alive, then closes after MS ms
@@ -56,6 +61,7 @@ class Handler(socketserver.BaseRequestHandler):
     def setup(self):
         self.deadline = time.monotonic() + MAX_LIFETIME
         self.request.settimeout(MAX_LIFETIME)
+        self.cut_tls = False  # end a TLS connection without close_notify
         if self.server.tls_context is not None:
             self.request = self.server.tls_context.wrap_socket(self.request, server_side=True)
         self.pending = b""
@@ -100,12 +106,22 @@ class Handler(socketserver.BaseRequestHandler):
             return
 
     def finish(self):
-        # The server closes the plain socket it accepted; a TLS wrapper is ours to close.
+        # The server closes the plain socket it accepted; a TLS wrapper is ours to close, after
+        # close_notify as a well-behaved server sends it. Closing the wrapper alone sends none.
         if isinstance(self.request, ssl.SSLSocket):
+            if not self.cut_tls:
+                try:
+                    # Long enough for the client's own close_notify, short enough that a
+                    # client waiting for the end of the stream soon gets it.
+                    self.request.settimeout(0.2)
+                    self.request.unwrap().close()
+                except (OSError, ValueError):
+                    pass
             self.request.close()
 
     def reset(self):
         # A zero linger time turns close into a reset (and skips TLS's close_notify).
+        self.cut_tls = True
         self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         self.request.close()
 
@@ -185,8 +201,10 @@ class Handler(socketserver.BaseRequestHandler):
             return False
         if path in ("/stall-body", "/reset", "/close-early"):
             length, send = number("len", 1000), number("send", 100)
-            self.request.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: " + str(length).encode() +
-                                 b"\r\n\r\n" + pattern_body(send))
+            declared = b"" if query.get("nocl") == "1" else (
+                b"Content-Length: " + str(length).encode() + b"\r\n")
+            self.request.sendall(b"HTTP/1.1 200 OK\r\n" + declared + b"\r\n" + pattern_body(send))
+            self.cut_tls = query.get("cut") == "1"
             if path == "/stall-body":
                 self.wait_for_peer()
             elif path == "/reset":
@@ -194,7 +212,11 @@ class Handler(socketserver.BaseRequestHandler):
                 self.reset()
             return False
         if path == "/garbage":
-            self.request.sendall(b"THIS IS NOT HTTP\r\n\r\n")
+            line = b"THIS IS NOT HTTP"
+            if "size" in query:
+                line = (line + b" ") * (number("size") // 17 + 1)
+                line = line[:number("size")]
+            self.request.sendall(line + b"\r\n\r\n")
             return False
         if path == "/huge-header":
             self.request.sendall(b"HTTP/1.1 200 OK\r\nX-Huge: " + b"h" * number("size", 100000) +

@@ -7,6 +7,7 @@
 #include <winsock2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "net/http/HTTPSend.h"
 #include "net/http/tests/HttpTestSupport.h"
 #include "net/socket/SocketErrorText.h"
+#include "net/transfer/TransferResult.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -96,30 +98,83 @@ TEST(HTTPSendFault, ShortBodyCutsThePreallocatedFileBack) {
   }
 }
 
+// An answer that is not HTTP writes nothing anywhere, least of all into a partial file being
+// resumed, whose bytes would then pass for a piece of the download.
 TEST(HTTPSendFault, NoStatusLine) {
   const struct {
     std::string path;
     int timeout;
     std::string resultString;
-    std::string written;
   } cases[] = {
-      // A line that is no status line is kept where the body would have gone.
-      {"/garbage", 10000, "Socket Error: ", "THIS IS NOT HTTP\r\n"},
-      {"/stall", 500, "Socket Error: " + SocketText(WSAETIMEDOUT), ""},
+      {"/garbage", 10000, "Socket Error: "},
+      {"/garbage?size=200000", 10000, "Socket Error: "},
+      {"/respond?status=2x0%20OK&body=abc", 10000, "Socket Error: "},
+      {"/stall", 500, "Socket Error: " + SocketText(WSAETIMEDOUT)},
+  };
+  const std::string partial = PatternBytes(1000);
+  for (const auto& c : cases) {
+    for (bool resumed : {false, true}) {
+      TTempFolder folder;
+      std::wstring path = folder.File(L"target.bin");
+      WriteBytes(path, resumed ? partial : "");
+      THTTPSend http;
+      http.Timeout = c.timeout;
+      if (resumed) http.Ranges.push_back({L"1000-", true});
+      bool headers = false;
+      http.OnHeaders = [&](THTTPSend&) { headers = true; };
+      auto start = TClock::now();
+      {
+        TFileStream file(path, TFileMode::OpenReadWrite);
+        file.Seek(0, TSeekOrigin::End);
+        EXPECT_FALSE(http.Get(ScriptedUrl(c.path), &file));
+      }
+      EXPECT_LT(MillisecondsSince(start), c.timeout + 3000);
+      EXPECT_EQ(transfer_result::NoStatus, http.ResultCode) << c.path;
+      EXPECT_EQ(TResultAction::Fail, ClassifyHttpResult(http.ResultCode, http.AbortRequested));
+      EXPECT_EQ(c.resultString, http.ResultString) << c.path;
+      EXPECT_TRUE(ReadBytes(path) == (resumed ? partial : "")) << c.path << (resumed ? " resumed" : "");
+      EXPECT_FALSE(headers);
+      EXPECT_EQ(L"", http.ConnectedHost);
+    }
+  }
+}
+
+// A body without a declared length is complete only when the peer ends the stream in order:
+// its FIN, under TLS its close_notify. A reset, or a TLS stream cut without close_notify, may
+// have dropped any number of bytes: a failure to retry, never a finished file.
+TEST(HTTPSendFault, BodyUntilCloseIsCompleteOnlyByAnOrderlyEnd) {
+  const struct {
+    const char* portKey;
+    std::string path;
+    bool complete;
+    std::vector<int> codes;  // any of these, when not complete
+    std::wstring text;       // the result text, when the layer has its own
+  } cases[] = {
+      {"SCRIPTED_PORT", "/close-early?send=30000&nocl=1", true, {}, L""},
+      {"SCRIPTED_PORT", "/reset?send=30000&nocl=1", false, {WSAECONNRESET, WSAECONNABORTED}, L""},
+      {"SCRIPTED_TLS_PORT", "/close-early?send=30000&nocl=1", true, {}, L""},
+      {"SCRIPTED_TLS_PORT", "/close-early?send=30000&nocl=1&cut=1", false, {WSAECONNRESET},
+       L"TLS の接続が close_notify なしで切れました"},
+      {"SCRIPTED_TLS_PORT", "/reset?send=30000&nocl=1", false, {WSAECONNRESET, WSAECONNABORTED}, L""},
   };
   for (const auto& c : cases) {
+    const char* scheme = std::string(c.portKey) == "SCRIPTED_TLS_PORT" ? "https" : "http";
+    SCOPED_TRACE(std::string(scheme) + " " + c.path);
     THTTPSend http;
-    http.Timeout = c.timeout;
-    bool headers = false;
-    http.OnHeaders = [&](THTTPSend&) { headers = true; };
+    http.Timeout = 10000;
     TMemoryStream response;
-    auto start = TClock::now();
-    EXPECT_FALSE(http.Get(ScriptedUrl(c.path), &response));
-    EXPECT_LT(MillisecondsSince(start), c.timeout + 3000);
-    EXPECT_EQ(0, http.ResultCode) << c.path;
-    EXPECT_EQ(c.resultString, http.ResultString) << c.path;
-    EXPECT_EQ(c.written, response.Bytes()) << c.path;
-    EXPECT_FALSE(headers);
+    EXPECT_EQ(c.complete, http.Get(PeerUrl(c.portKey, c.path, scheme, "localhost"), &response));
+    EXPECT_EQ(0, http.TransferMode);
+    // A reset may overtake bytes not yet read; whatever arrived is the start of the body.
+    EXPECT_TRUE(response.Bytes() == PatternBytes(static_cast<size_t>(response.Size())));
+    if (c.complete) {
+      EXPECT_EQ(200, http.ResultCode);
+      EXPECT_EQ(30000, response.Size());
+      continue;
+    }
+    EXPECT_NE(c.codes.end(), std::find(c.codes.begin(), c.codes.end(), http.ResultCode)) << http.ResultCode;
+    EXPECT_EQ(TResultAction::Retry, ClassifyHttpResult(http.ResultCode, http.AbortRequested));
+    EXPECT_EQ(WideToAnsi(c.text.empty() ? SocketErrorText(http.ResultCode) : c.text), http.ResultString);
     EXPECT_EQ(L"", http.ConnectedHost);
   }
 }
@@ -183,27 +238,69 @@ TEST(HTTPSendFault, BodyUntilCloseMustEndByClosing) {
 TEST(HTTPSendFault, BrokenChunks) {
   const std::string chunked = "Transfer-Encoding: chunked";
   const std::string a26(26, 'a');
+  const int bad = transfer_result::BadChunk;
   const struct {
     std::string body;
     bool complete;
     int code;
     std::string written;
   } cases[] = {
-      // A size that cannot be read ends the body where it stands.
-      {"1a\r\n" + a26 + "\r\nzz\r\nmore\r\n0\r\n\r\n", true, 200, a26},
       {"1a;ext=1\r\n" + a26 + "\r\n\r\n\r\n0\r\n\r\n", true, 200, a26},
+      // A size that cannot be read is a broken body, never its last chunk.
+      {"1a\r\n" + a26 + "\r\nzz\r\nmore\r\n0\r\n\r\n", false, bad, a26},
+      {"1a\r\n" + a26 + "\r\n;ext\r\nmore\r\n0\r\n\r\n", false, bad, a26},
+      {"1a\r\n" + a26 + "\r\n1a zz\r\n" + a26 + "\r\n0\r\n\r\n", false, bad, a26},
+      {"1a\r\n" + a26 + "\r\n10000000000000000\r\nx\r\n0\r\n\r\n", false, bad, a26},
+      // A chunk that runs on past its size leaves a line that is no size.
+      {"1a\r\n" + a26 + "bb\r\n0\r\n\r\n", false, bad, a26},
       // A chunk longer than what comes before the server closes is a short body.
       {"1a\r\n" + a26 + "\r\nff\r\nabc", false, WSAECONNRESET, a26 + "abc"},
+      // So is a body that ends before its last chunk.
+      {"1a\r\n" + a26 + "\r\n", false, WSAECONNRESET, a26},
   };
   for (const auto& c : cases) {
     THTTPSend http;
     http.Timeout = 3000;
     TMemoryStream response;
     EXPECT_EQ(c.complete, http.Get(RespondUrl("200 OK", {chunked}, "&nocl=1&close=1&body=" + QueryEscape(c.body)),
-                                   &response));
-    EXPECT_EQ(c.code, http.ResultCode);
-    EXPECT_EQ(c.written, response.Bytes());
+                                   &response)) << c.body;
+    EXPECT_EQ(c.code, http.ResultCode) << c.body;
+    EXPECT_EQ(c.written, response.Bytes()) << c.body;
+    if (!c.complete) {
+      EXPECT_EQ(L"", http.ConnectedHost);
+    }
   }
+  THTTPSend http;
+  TMemoryStream response;
+  EXPECT_FALSE(http.Get(RespondUrl("200 OK", {chunked}, "&nocl=1&close=1&body=" + QueryEscape("zz\r\n")), &response));
+  EXPECT_EQ(TResultAction::Fail, ClassifyHttpResult(http.ResultCode, http.AbortRequested));
+  EXPECT_EQ(WideToAnsi(L"チャンクのサイズを読めません: zz"), http.ResultString);
+}
+
+// The owner's abort (the transfer thread's) may land after the owner looked and before the
+// request began: the request must not wipe it out. It fails at once, and no byte reaches the peer.
+TEST(HTTPSendFault, OwnersAbortOutlivesTheStartOfARequest) {
+  std::atomic<bool> ownerAborted{true};
+  THTTPSend http;
+  http.OwnerAbortRequested = [&] { return ownerAborted.load(); };
+  http.Abort();  // what the owner's abort did to the engine before the request began
+  const std::string token = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64());
+  const std::wstring probe = ScriptedUrl("/hop/probe?code=404&once=" + token);
+  TMemoryStream response;
+  int requests = 0;
+  http.OnRequest = [&](THTTPSend&) { ++requests; };
+  auto start = TClock::now();
+  EXPECT_FALSE(http.Get(probe, &response));
+  EXPECT_LT(MillisecondsSince(start), 2000);
+  EXPECT_TRUE(http.AbortRequested);
+  EXPECT_EQ(0, requests);
+  EXPECT_EQ(TResultAction::UserAbort, ClassifyHttpResult(http.ResultCode, http.AbortRequested));
+
+  // The peer never saw the token: its first request with it gets the 404.
+  ownerAborted = false;
+  http.Get(probe, &response);
+  EXPECT_EQ(404, http.ResultCode);
+  EXPECT_FALSE(http.AbortRequested);
 }
 
 TEST(HTTPSendFault, DamagedGzipBodiesRaise) {

@@ -12,6 +12,7 @@
 #include "net/cookies/CookieManager.h"
 #include "net/http/HTTPSend.h"
 #include "net/http/tests/HttpTestSupport.h"
+#include "net/transfer/TransferResult.h"
 #include "tests/support/TempFolder.h"
 
 TEST(HTTPSendResponse, WholeFileWithItsSizes) {
@@ -34,17 +35,20 @@ TEST(HTTPSendResponse, WholeFileWithItsSizes) {
 TEST(HTTPSendResponse, LengthAndRangeFields) {
   const struct {
     std::wstring url;
+    std::wstring range;  // asked for
     int code;
     int64_t contentLength, totalSize, received;
   } cases[] = {
-      {RespondUrl("206 Partial Content", {"Content-Range: bytes 100-199/1000"}, "&len=100"), 206, 100, 1000, 100},
-      {RespondUrl("200 OK", {}, "&len=1234&cl=1234%3B"), 200, 1234, 1234, 1234},
+      {RespondUrl("206 Partial Content", {"Content-Range: bytes 100-199/1000"}, "&len=100"), L"100-", 206, 100, 1000, 100},
+      {RespondUrl("200 OK", {}, "&len=1234&cl=1234%3B"), L"", 200, 1234, 1234, 1234},
       {RespondUrl("206 Partial Content", {"Content-Range: bytes 4294967296-4294967305/5368709120"}, "&len=10"),
-       206, 10, 5368709120LL, 10},
-      {RespondUrl("200 OK", {}, "&len=0"), 200, 0, 0, 0},
+       L"4294967296-4294967305", 206, 10, 5368709120LL, 10},
+      {RespondUrl("206 Partial Content", {"Content-Range: bytes 100-199/*"}, "&len=100"), L"100-", 206, 100, -1, 100},
+      {RespondUrl("200 OK", {}, "&len=0"), L"", 200, 0, 0, 0},
   };
   for (const auto& c : cases) {
     THTTPSend http;
+    if (!c.range.empty()) http.Ranges.push_back({c.range, false});
     TMemoryStream response;
     EXPECT_TRUE(http.Get(c.url, &response)) << http.ResultString;
     EXPECT_EQ(c.code, http.ResultCode);
@@ -91,6 +95,109 @@ TEST(HTTPSendResponse, RangesLandByteExact) {
       EXPECT_EQ(L"bytes=" + c.ranges.back().Text, http.RequestHeaders.GetValue(L"Range")) << c.name;
     }
     EXPECT_TRUE(ReadBytes(path) == big) << c.name;
+  }
+}
+
+// A partial answer lands only where it was asked for: anything else leaves a resumed file
+// exactly as it was, and the stream provider is not even asked.
+TEST(HTTPSendResponse, PartialAnswerMustBeTheRangeAsked) {
+  const std::string have = PatternBytes(1000);  // the first 1000 bytes of a 2000-byte resource
+  const std::string rest = PatternBytes(2000).substr(1000);
+  const std::string cr = "Content-Range: ";
+  const struct {
+    const char* what;
+    std::vector<std::string> headers;
+    std::string tail;  // the body
+    int64_t knownTotal;
+    bool accepted;
+    int64_t totalSize;
+  } cases[] = {
+      {"the range asked", {cr + "bytes 1000-1999/2000"}, "&body=" + rest, 2000, true, 2000},
+      {"total unknown to the server", {cr + "bytes 1000-1999/*"}, "&body=" + rest, 2000, true, -1},
+      {"another first byte", {cr + "bytes 0-999/2000"}, "&len=1000", 2000, false, -1},
+      {"another first byte, total unknown", {cr + "bytes 900-1999/2000"}, "&len=1100", -1, false, -1},
+      {"another total", {cr + "bytes 1000-2999/3000"}, "&len=2000", 2000, false, -1},
+      {"last byte beyond the total", {cr + "bytes 1000-2000/2000"}, "&len=1001", -1, false, -1},
+      {"last byte before the first", {cr + "bytes 1000-999/2000"}, "&len=10", -1, false, -1},
+      {"length unlike the range", {cr + "bytes 1000-1999/2000"}, "&len=500", -1, false, -1},
+      {"no Content-Range", {}, "&len=1000", -1, false, -1},
+      {"unreadable Content-Range", {cr + "bytes 1000-abc/2000"}, "&len=1000", -1, false, -1},
+      {"another unit", {cr + "items 1000-1999/2000"}, "&len=1000", -1, false, -1},
+      {"several ranges", {"Content-Type: multipart/byteranges; boundary=x"}, "&len=1000", -1, false, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool given : {true, false}) {  // the stream given at once, or asked for
+      TTempFolder folder;
+      std::wstring path = folder.File(L"part.bin");
+      WriteBytes(path, have);
+      THTTPSend http;
+      THTTPRange range{L"1000-", true};
+      range.KnownTotal = c.knownTotal;
+      http.Ranges.push_back(range);
+      int asked = 0;
+      {
+        TFileStream file(path, TFileMode::OpenReadWrite);
+        file.Seek(0, TSeekOrigin::End);
+        http.OnGetStream = [&](THTTPSend&, const std::string&, TStream*& stream) {
+          ++asked;
+          stream = &file;
+        };
+        bool complete = http.Get(RespondUrl("206 Partial Content", c.headers, c.tail), given ? &file : nullptr);
+        EXPECT_EQ(c.accepted, complete) << http.ResultString;
+      }
+      EXPECT_EQ(!given && c.accepted ? 1 : 0, asked);
+      if (c.accepted) {
+        EXPECT_EQ(206, http.ResultCode);
+        EXPECT_EQ(c.totalSize, http.TotalSize);
+        EXPECT_TRUE(ReadBytes(path) == have + rest);
+      } else {
+        EXPECT_EQ(transfer_result::RangeMismatch, http.ResultCode);
+        EXPECT_EQ(TResultAction::Fail, ClassifyHttpResult(http.ResultCode, http.AbortRequested));
+        EXPECT_NE(std::string::npos, http.ResultString.find("Content-Range")) << http.ResultString;
+        EXPECT_EQ(-1, http.TotalSize);
+        EXPECT_TRUE(ReadBytes(path) == have) << "the partial file changed";
+        EXPECT_EQ(L"", http.ConnectedHost);
+      }
+    }
+  }
+  // A partial answer to a request that asked for no range has no place to go.
+  THTTPSend unasked;
+  TMemoryStream response;
+  EXPECT_FALSE(unasked.Get(RespondUrl("206 Partial Content", {cr + "bytes 0-9/100"}, "&len=10"), &response));
+  EXPECT_EQ(transfer_result::RangeMismatch, unasked.ResultCode);
+  EXPECT_EQ(0, response.Size());
+}
+
+// A server that ignores the Range of a resumed request sends the whole resource: it replaces the
+// partial file completely, however the body is framed and however much longer the old file was.
+TEST(HTTPSendResponse, WholeAnswerToAResumeReplacesTheFile) {
+  const std::string old(5000, '#');
+  const struct {
+    const char* what;
+    std::wstring url;
+    std::string body;
+  } cases[] = {
+      {"with a length", ScriptedUrl("/ok?len=100"), PatternBytes(100)},
+      {"chunked", ScriptedUrl("/chunked?sizes=1a,0"), std::string(26, 'a')},
+      {"until the server closes", RespondUrl("200 OK", {}, "&len=300&nocl=1&close=1"), PatternBytes(300)},
+      {"empty", ScriptedUrl("/ok?len=0"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTempFolder folder;
+    std::wstring path = folder.File(L"part.bin");
+    WriteBytes(path, old);
+    THTTPSend http;
+    http.Ranges.push_back({L"5000-", true});
+    {
+      TFileStream file(path, TFileMode::OpenReadWrite);
+      file.Seek(0, TSeekOrigin::End);
+      EXPECT_TRUE(http.Get(c.url, &file)) << http.ResultString;
+      EXPECT_EQ(static_cast<int64_t>(c.body.size()), file.Position());
+    }
+    EXPECT_EQ(200, http.ResultCode);
+    EXPECT_TRUE(ReadBytes(path) == c.body) << ReadBytes(path).size() << " bytes";
   }
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,21 @@ std::string FreshToken() {
   static int counter = 0;
   return std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()) + "-" +
          std::to_string(++counter);
+}
+
+// Escapes what a query value must not carry as it stands.
+std::string QueryEscaped(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.') {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof(escaped), "%%%02X", c);
+      out += escaped;
+    }
+  }
+  return out;
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -374,7 +391,7 @@ TEST_F(HTTPThreadTest, AbortFromTheGuiThreadEndsTheBodyPromptly) {
   ProcessMessagesUntil([] { return false; }, 300);
   ASSERT_FALSE(seen_.terminated);
   ULONGLONG abortedAt = GetTickCount64();
-  running->Engine->Abort();
+  running->Abort();
   ASSERT_TRUE(ProcessMessagesUntil([&] { return seen_.terminated && freed_ > 0; }, 10000));
   EXPECT_LT(GetTickCount64() - abortedAt, 2000u);
   EXPECT_NE(2, seen_.resultCode / 100);
@@ -384,17 +401,32 @@ TEST_F(HTTPThreadTest, AbortFromTheGuiThreadEndsTheBodyPromptly) {
   EXPECT_EQ(1, freed_.load());
 }
 
-// The engine clears an abort when its next request begins: one that comes while a redirect
-// is being followed must still end the transfer.
+// The engine clears its own abort when its next request begins; the thread's abort is kept:
+// one that comes on the GUI thread while a redirect is being followed ends the transfer, and
+// the next request never reaches the peer.
 TEST_F(HTTPThreadTest, AbortBetweenRedirectsIsNotLost) {
-  auto thread = Make(THTTPThread::methodGet, ScriptedUrl("/hop/x?code=302&to=y"));
+  const std::string next = "/hop/next?code=404&once=" + FreshToken();
+  auto thread = Make(THTTPThread::methodGet,
+                     ScriptedUrl("/hop/x?code=302&to=" + QueryEscaped(next)));
   thread->OnRedirect = [](THTTPThread& t, const std::wstring&, bool&, std::wstring&) {
-    t.Engine->Abort();
+    t.Abort();
+  };
+  bool threadAborted = false;
+  auto terminate = thread->OnTerminate;
+  thread->OnTerminate = [&](TThread& sender) {
+    threadAborted = static_cast<THTTPThread&>(sender).AbortRequested();
+    terminate(sender);
   };
   Run(std::move(thread));
   EXPECT_EQ(1u, seen_.requests.size());
   EXPECT_EQ(302, seen_.resultCode);
+  EXPECT_TRUE(threadAborted);
   EXPECT_TRUE(seen_.abortRequested);
+  // The peer answers a token's first request with the 404: the thread never sent it.
+  THTTPSend probe;
+  TMemoryStream body;
+  probe.Get(ScriptedUrl(next), &body);
+  EXPECT_EQ(404, probe.ResultCode);
 }
 
 TEST_F(HTTPThreadTest, TerminatedBeforeStartMakesNoRequest) {

@@ -2,7 +2,6 @@
 // Content-Range, chunk sizes and the server's suggested file name.
 #include <gtest/gtest.h>
 
-#include "common/Exceptions.h"
 #include "net/http/RequestURL.h"
 #include "net/http/ResponseFields.h"
 
@@ -45,23 +44,29 @@ TEST(RequestURL, UserInfoLeavesTheText) {
 TEST(ResponseFields, StatusLine) {
   const struct {
     std::string line;
-    bool isStatus;
+    bool isStatus;  // the server meant to answer in HTTP
+    bool readable;
     int code;
     std::string reason;
   } cases[] = {
-      {"HTTP/1.1 404 Not Found", true, 404, "Not Found"},
-      {"http/1.0 200 OK", true, 200, "OK"},
-      {"HTTP/1.1 206", true, 206, ""},
-      {"HTTP/1.1 2x0 Odd", true, 0, "Odd"},
-      {"HTTP/1.1  200 Two blanks", true, 0, "200 Two blanks"},
-      {"HTTP/1.1 99999999999 Big", true, 0, "Big"},
-      {"HTTP/", true, 0, ""},
-      {"HTTX/1.1 200 OK", false, 200, "OK"},
-      {"THIS IS NOT HTTP", false, 0, "NOT HTTP"},
+      {"HTTP/1.1 404 Not Found", true, true, 404, "Not Found"},
+      {"http/1.0 200 OK", true, true, 200, "OK"},
+      {"HTTP/1.1 206", true, true, 206, ""},
+      {"HTTP/2 200 ", true, true, 200, ""},
+      {"HTTP/1.1 2x0 Odd", true, false, 0, ""},
+      {"HTTP/1.1  200 Two blanks", true, false, 0, ""},
+      {"HTTP/1.1 2000 Four digits", true, false, 0, ""},
+      {"HTTP/1.1 -20 Negative", true, false, 0, ""},
+      {"HTTP/1.1 200OK", true, false, 0, ""},
+      {"HTTP/x.1 200 OK", true, false, 0, ""},
+      {"HTTP/", true, false, 0, ""},
+      {"HTTX/1.1 200 OK", false, false, 0, ""},
+      {"THIS IS NOT HTTP", false, false, 0, ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.isStatus, IsStatusLine(c.line)) << c.line;
-    TStatusLine status = ParseStatusLine(c.line);
+    TStatusLine status;
+    EXPECT_EQ(c.readable, ParseStatusLine(c.line, status)) << c.line;
     EXPECT_EQ(c.code, status.Code) << c.line;
     EXPECT_EQ(c.reason, status.ReasonPhrase) << c.line;
   }
@@ -75,30 +80,77 @@ TEST(ResponseFields, ContentLength) {
       {L"1234", 1234},       {L"1234;", 1234},      {L" 77 ", 77},         {L"0", 0},
       {L"3221225472", 3221225472LL},                {L"12a4", -1},         {L"1234;;", -1},
       {L"", -1},             {L"x", -1},            {L"abc", -1},          {L"0x10", -1},
-      {L"99999999999999999999", -1},                {L"-5", -5},
+      {L"99999999999999999999", -1},                {L"-5", -5},           {L"+5", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(c.length, ParseContentLength(c.value)) << c.value;
 }
 
-TEST(ResponseFields, ContentRangeTotal) {
-  EXPECT_EQ(1000, ParseContentRangeTotal(L"bytes 100-199/1000"));
-  EXPECT_EQ(5368709120LL, ParseContentRangeTotal(L"bytes 4294967296-5368709119/ 5368709120 "));
-  for (const wchar_t* bad : {L"bytes 0-9/*", L"bytes 0-9", L"", L"bytes 0-9/1e3"}) {
-    EXPECT_THROW(ParseContentRangeTotal(bad), EConvertError) << bad;
+TEST(ResponseFields, ContentRange) {
+  const struct {
+    std::wstring value;
+    bool readable;
+    int64_t first, last, total;
+  } cases[] = {
+      {L"bytes 100-199/1000", true, 100, 199, 1000},
+      {L"Bytes  4294967296-5368709119/ 5368709120 ", true, 4294967296LL, 5368709119LL, 5368709120LL},
+      {L"bytes 0-9/*", true, 0, 9, -1},
+      {L"bytes 0-9", false, 0, 0, -1},
+      {L"", false, 0, 0, -1},
+      {L"bytes 0-9/1e3", false, 0, 0, -1},
+      {L"bytes 9-0/100", false, 0, 0, -1},
+      {L"bytes 0-100/100", false, 0, 0, -1},
+      {L"bytes -5-9/100", false, 0, 0, -1},
+      {L"bytes */100", false, 0, 0, -1},
+      {L"items 0-9/100", false, 0, 0, -1},
+      {L"bytes=0-9/100", false, 0, 0, -1},
+      {L"bytes 0-99999999999999999999/*", false, 0, 0, -1},
+  };
+  for (const auto& c : cases) {
+    TContentRange range;
+    EXPECT_EQ(c.readable, ParseContentRange(c.value, range)) << c.value;
+    EXPECT_EQ(c.first, range.First) << c.value;
+    EXPECT_EQ(c.last, range.Last) << c.value;
+    EXPECT_EQ(c.total, range.Total) << c.value;
+  }
+}
+
+TEST(ResponseFields, RequestedRange) {
+  const struct {
+    std::wstring value;
+    bool readable;
+    int64_t first, last;
+  } cases[] = {
+      {L"bytes=100-", true, 100, -1},     {L"bytes=0-99", true, 0, 99},
+      {L"bytes=-500", false, 0, -1},      {L"bytes=0-9,20-29", false, 0, -1},
+      {L"bytes=9-0", false, 0, -1},       {L"", false, 0, -1},
+  };
+  for (const auto& c : cases) {
+    TRequestedRange range;
+    EXPECT_EQ(c.readable, ParseRequestedRange(c.value, range)) << c.value;
+    EXPECT_EQ(c.first, range.First) << c.value;
+    EXPECT_EQ(c.last, range.Last) << c.value;
   }
 }
 
 TEST(ResponseFields, ChunkSize) {
   const struct {
     std::string line;
+    bool readable;
     int64_t size;
   } cases[] = {
-      {"1a", 26},         {"1A ", 26},        {"  ff", 255},      {"10;name=value", 16},
-      {"0", 0},           {"zz", 0},          {"1g", 0},          {"", 0},
-      {"0000000000000000001a", 26},            {"10000000000000000", 0},
-      {"c0000000", 3221225472LL},
+      {"1a", true, 26},   {"1A ", true, 26},   {"  ff", true, 255},  {"10;name=value", true, 16},
+      {"10 ; name", true, 16},                 {"0", true, 0},       {"0000000000000000001a", true, 26},
+      {"c0000000", true, 3221225472LL},        {"7fffffffffffffff", true, INT64_MAX},
+      {"zz", false, 0},   {"1g", false, 0},    {"", false, 0},       {"   ", false, 0},
+      {"1a zz", false, 0},                     {"0x1a", false, 0},   {";ext", false, 0},
+      {"8000000000000000", false, 0},          {"10000000000000000", false, 0},
+      {"-1", false, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.size, ParseChunkSize(c.line)) << c.line;
+  for (const auto& c : cases) {
+    int64_t size = 0;
+    EXPECT_EQ(c.readable, ParseChunkSize(c.line, size)) << c.line;
+    EXPECT_EQ(c.size, size) << c.line;
+  }
 }
 
 TEST(ResponseFields, SuggestedFileNameNeverLeavesTheFolder) {

@@ -49,6 +49,7 @@ TEST(SocketClient, LinesEndAtLfOnlyWithConversion) {
     // The peer has closed: the end of the connection is an error, not an empty line.
     EXPECT_EQ("", client.ReadLine());
     EXPECT_EQ(WSAECONNRESET, client.LastError());
+    EXPECT_TRUE(client.PeerClosed());
     EXPECT_TRUE(IsDescriptive(client.LastErrorDesc()));
   }
 }
@@ -93,6 +94,7 @@ TEST(SocketClient, PacketsUntilTheServerCloses) {
   std::string all;
   for (std::string packet; !(packet = client.ReadPacket()).empty();) all += packet;
   EXPECT_EQ(WSAECONNRESET, client.LastError());
+  EXPECT_TRUE(client.PeerClosed());
   ASSERT_EQ(0u, all.find("HTTP/1.1 200 OK\r\n"));
   EXPECT_EQ(DocumentBytes("small.txt"), all.substr(all.find("\r\n\r\n") + 4));
 }
@@ -135,6 +137,7 @@ TEST(SocketClient, TimeoutAppliesToEachWaitNotTheWholeBody) {
   EXPECT_EQ("01234567", body.Bytes());
 }
 
+// Only the FIN is an orderly end; a reset carries the same number but is told apart.
 TEST(SocketClient, BodyCutShortKeepsWhatArrivedAndTheError) {
   for (const char* mode : {"/reset?len=1000&send=100", "/close-early?len=1000&send=100",
                            "/stall-body?len=1000&send=100"}) {
@@ -150,6 +153,7 @@ TEST(SocketClient, BodyCutShortKeepsWhatArrivedAndTheError) {
     int expected = std::string(mode).find("stall") != std::string::npos ? WSAETIMEDOUT
                                                                         : WSAECONNRESET;
     EXPECT_EQ(expected, client.LastError()) << mode;
+    EXPECT_EQ(std::string(mode).find("close-early") != std::string::npos, client.PeerClosed()) << mode;
   }
 }
 

@@ -115,15 +115,22 @@ TEST(Tls, ServerCloseEndsTheBody) {
   std::string all;
   for (std::string packet; !(packet = client.ReadPacket()).empty();) all += packet;
   EXPECT_EQ(WSAECONNRESET, client.LastError());
+  EXPECT_TRUE(client.PeerClosed()) << "nginx ends with close_notify";
   EXPECT_EQ(DocumentBytes("small.txt"), all.substr(all.find("\r\n\r\n") + 4));
 }
 
+// Under TLS only close_notify ends the stream in order: a FIN without it may follow a cut.
 TEST(Tls, MisbehavingPeerFailsWithTheSocketError) {
   const struct {
     const char* mode;
     int error;
-  } cases[] = {{"/stall-body?len=1000&send=100", WSAETIMEDOUT},
-               {"/reset?len=1000&send=100", WSAECONNRESET}};
+    bool peerClosed;
+    std::wstring text;  // the layer's own, where the system has none
+  } cases[] = {{"/stall-body?len=1000&send=100", WSAETIMEDOUT, false, L""},
+               {"/reset?len=1000&send=100", WSAECONNRESET, false, L""},
+               {"/close-early?len=1000&send=100&cut=1", WSAECONNRESET, false,
+                L"TLS の接続が close_notify なしで切れました"},
+               {"/close-early?len=1000&send=100", WSAECONNRESET, true, L""}};
   for (const auto& c : cases) {
     TSocketClient client;
     client.Timeout = 500;
@@ -136,5 +143,9 @@ TEST(Tls, MisbehavingPeerFailsWithTheSocketError) {
     EXPECT_FALSE(client.ReadExact(body, head.contentLength)) << c.mode;
     EXPECT_EQ(100, body.Size()) << c.mode;
     EXPECT_EQ(c.error, client.LastError()) << c.mode;
+    EXPECT_EQ(c.peerClosed, client.PeerClosed()) << c.mode;
+    if (!c.text.empty()) {
+      EXPECT_EQ(c.text, client.LastErrorDesc()) << c.mode;
+    }
   }
 }
