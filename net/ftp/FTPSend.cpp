@@ -347,11 +347,11 @@ bool TFTPSend::ReadUntilEnd(const std::function<bool(const std::string& block)>&
   }
 }
 
-// After a failed read of the data connection: true (with the socket's reason) when it timed out
-// or was aborted, false when the server ended it.
+// After a failed read of the data connection: false when the server ended it in order (FIN);
+// true, with the socket's reason, for anything else: a reset, a timeout, an abort. Without a
+// size to count against, only the orderly end tells a whole file from a cut one.
 bool TFTPSend::DataCutShort() {
-  int error = data_.LastError();
-  if (error != WSAETIMEDOUT && error != WSAEINTR) return false;
+  if (data_.PeerClosed()) return false;
   SocketFailed(data_);
   return true;
 }

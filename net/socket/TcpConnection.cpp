@@ -57,16 +57,16 @@ void TTcpConnection::Close() {
 
 void TTcpConnection::Adopt(UniqueSocket accepted) {
   Close();
-  socket_ = accepted.Release();
+  socket_ = std::move(accepted);
   u_long nonBlocking = 1;
-  ioctlsocket(socket_, FIONBIO, &nonBlocking);
+  ioctlsocket(socket_.Get(), FIONBIO, &nonBlocking);
 }
 
 std::string TTcpConnection::LocalAddress() const {
   sockaddr_storage address{};
   int length = sizeof(address);
-  if (socket_ == INVALID_SOCKET ||
-      getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+  if (!socket_ ||
+      getsockname(socket_.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
     return "";
   return NumericAddress(address, length);
 }
@@ -74,8 +74,8 @@ std::string TTcpConnection::LocalAddress() const {
 std::string TTcpConnection::PeerAddress() const {
   sockaddr_storage address{};
   int length = sizeof(address);
-  if (socket_ == INVALID_SOCKET ||
-      getpeername(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+  if (!socket_ ||
+      getpeername(socket_.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
     return "";
   return NumericAddress(address, length);
 }

@@ -276,6 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TFaultCase{"nonsense", true, false, 0, false},
                       TFaultCase{"halfway", true, true, 0, false},
                       TFaultCase{"halfway", false, true, 0, false},
+                      TFaultCase{"reset", true, true, WSAECONNRESET, true},
                       TFaultCase{"stall", true, true, WSAETIMEDOUT, true},
                       TFaultCase{"hugeline", true, true, WSAEMSGSIZE, true},
                       TFaultCase{"endless", true, true, 0, false},

@@ -8,6 +8,8 @@ FTP_SCRIPTED_PORT   anonymous or user "dos" / password "dos-pw"; any other login
                       /refuse     PASV/EPSV name a port where nothing listens
                       /nonsense   PASV answers "(300,1,2,3,999,1)", EPSV is refused
                       /halfway    RETR sends half of the file, then "226" as if all went well
+                      /reset      SIZE is refused; RETR sends half of the file, resets the data
+                                  connection (RST) and still answers "226"
                       /stall      RETR is never answered
                       /garbage    LIST sends bytes in no listing form
                       /hugeline   CWD into it is answered with a 3 MB reply line
@@ -23,12 +25,13 @@ writes DIR/scripted-ftp.env with the ports once everything listens.
 import argparse
 import os
 import socket
+import struct
 import threading
 import time
 
 from pyftpdlib.authorizers import AuthenticationFailed, DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 FW_USER, FW_PASS = "fwuser", "fw-pw"
@@ -52,8 +55,21 @@ class DosFS(AbstractedFS):
             yield line.encode("utf8", self.cmd_channel.unicode_errors)
 
 
+class ResettingDTP(DTPHandler):
+    """In the /reset folder the data connection ends with a reset instead of an orderly end."""
+
+    def close(self):
+        if not self._closed and self.cmd_channel.fault() == "reset":
+            try:
+                self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            except OSError:
+                pass
+        DTPHandler.close(self)
+
+
 class ScriptedHandler(FTPHandler):
     abstracted_fs = DosFS
+    dtp_handler = ResettingDTP
     unicode_errors = "surrogateescape"  # names pass as the bytes they are
     auth_failed_timeout = 0.1
     firewall = False
@@ -85,6 +101,12 @@ class ScriptedHandler(FTPHandler):
         else:
             FTPHandler.ftp_EPSV(self, line)
 
+    def ftp_SIZE(self, path):
+        if self.fault() == "reset":
+            self.respond("550 SIZE not available here.")
+            return None
+        return FTPHandler.ftp_SIZE(self, path)
+
     def ftp_REST(self, line):
         self.respond("502 REST not implemented.")
 
@@ -109,7 +131,7 @@ class ScriptedHandler(FTPHandler):
         fault = self.fault()
         if fault == "stall":
             return None
-        if fault == "halfway":
+        if fault in ("halfway", "reset"):
             with open(file, "rb") as f:
                 data = f.read()
             self.push_dtp_data(data[: len(data) // 2], isproducer=False, cmd="RETR")

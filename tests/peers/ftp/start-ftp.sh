@@ -42,7 +42,7 @@ def pattern(seed, size):
 big = pattern(b"ftp", 3 * 1024 * 1024 + 7)
 for folder in ("anon/pub/x", "scripted", "scripted/refuse", "scripted/nonsense",
                "scripted/halfway", "scripted/stall", "scripted/garbage", "scripted/hugeline",
-               "scripted/endless"):
+               "scripted/endless", "scripted/reset"):
     os.makedirs(os.path.join(root, folder), exist_ok=True)
     open(os.path.join(root, folder, "big.bin"), "wb").write(big)
 open(root + "/anon/root.bin", "wb").write(pattern(b"root", 100000))
