@@ -4,6 +4,7 @@
 #include <string>
 
 #include "archive/ArchiveTexts.h"
+#include "archive/MHTDownloadThread.h"
 #include "archive/MHTMLMessage.h"
 #include "common/TextCodec.h"
 
@@ -14,14 +15,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   TMHTMLMessage builder;
   std::wstring message;
-  bool saved = true;
-  try {
-    builder.CreateMHTMLBody(argv[1]);
-    builder.GetStream()->SaveToFile(argv[2], TMHTMLStream::saveCreateOverWrite);
-  } catch (const std::exception& e) {
-    message = ExceptionMessage(e);
-    saved = false;
-  }
+  bool saved = SaveUrlAsMhtml(builder, argv[1], argv[2], message);
   for (const TSkippedPart& skipped : builder.Skipped())
     std::printf("left out: %s (%s)\n", WideToUtf8(skipped.URL).c_str(), WideToUtf8(skipped.Reason).c_str());
   std::printf("%s: %s\n", saved ? "saved" : "failed",
