@@ -5,7 +5,6 @@ namespace archive_text {
 constexpr const wchar_t* Complete = L"Download Complete.";
 constexpr const wchar_t* NotWebURL = L"http または https の URL ではありません: ";
 constexpr const wchar_t* PageFailed = L"ページを取得できません: ";
-constexpr const wchar_t* PageTooLarge = L"ページが大きすぎます: ";
 constexpr const wchar_t* TimedOut = L"時間切れ";
 constexpr const wchar_t* Stopped = L"中止されました";
 constexpr const wchar_t* TooManyRedirects = L"リダイレクトが多すぎます";

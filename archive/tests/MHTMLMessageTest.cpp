@@ -77,6 +77,7 @@ struct TFailureCase {
   const char* name;
   std::wstring url;
   std::wstring messageStart;
+  int64_t maxBytes = TArchiveLimits().MaxBytes;
 };
 
 // The page failing is the failure, with a text that says why; no body is left to get.
@@ -86,14 +87,19 @@ TEST(MHTMLMessage, PageFailureRaisesWithTheReason) {
       {"refused", L"http://127.0.0.1:1/page.html", archive_text::PageFailed},
       {"not a web URL", L"ftp://127.0.0.1/page.html", archive_text::NotWebURL},
       {"local file", L"file:///C:/windows/win.ini", archive_text::NotWebURL},
+      {"page beyond the byte limit", SiteUrl("sjis.html"), archive_text::PageFailed, 100},
   };
   for (const TFailureCase& c : cases) {
     TMHTMLMessage message;
+    message.Limits.MaxBytes = c.maxBytes;
     try {
       message.CreateMHTMLBody(c.url);
       ADD_FAILURE() << c.name << ": no exception";
     } catch (const EMHTMLMessage& e) {
       EXPECT_EQ(e.Message().substr(0, c.messageStart.size()), c.messageStart) << c.name << ": " << e.what();
+      if (c.maxBytes < 1000) {
+        EXPECT_NE(e.Message().find(archive_text::ByteLimit), std::wstring::npos) << e.what();
+      }
     }
     EXPECT_THROW(message.GetStream(), EMHTMLMessage) << c.name;
   }
@@ -189,6 +195,17 @@ TEST(MHTMLMessage, BoundsHoldAndTheArchiveIsStillMade) {
                                          WideToUtf8(SiteUrl("img/blue.png")) + "\">"));
     ASSERT_EQ(message.Parts().size(), 2u);
     EXPECT_NE(ReasonFor(message, chunked).find(archive_text::ByteLimit), std::wstring::npos);
+  }
+  {
+    // Redirects: a chain longer than the budget, and one that leaves the web.
+    TMHTMLMessage message;
+    message.CreateMHTMLBody(ScriptedPage("<img src=\"/hop/a?left=20\"><img src=\"/hop/b?code=302&amp;to=ftp://127.0.0.1/x\">"
+                                         "<img src=\"/hop/c?left=3\">"));
+    EXPECT_EQ(ReasonFor(message, AnsiToWide(ScriptedBase() + "/hop/a?left=20")), archive_text::TooManyRedirects);
+    EXPECT_EQ(ReasonFor(message, AnsiToWide(ScriptedBase() + "/hop/b?code=302&to=ftp://127.0.0.1/x")),
+              archive_text::BadRedirect);
+    ASSERT_EQ(message.Parts().size(), 2u);  // the short chain ends in a part under its first URL
+    EXPECT_EQ(message.Parts()[1].Location, ScriptedBase() + "/hop/c?left=3");
   }
 }
 
