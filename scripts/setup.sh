@@ -12,7 +12,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine wine64 libwine-dev xvfb fonts-ipafont-gothic locales
   googletest libz-mingw-w64-dev cmake ninja-build
-  nginx tinyproxy-bin openssl python3 procps curl
+  nginx tinyproxy-bin openssl python3 procps curl chromium
 )
 
 install_missing_packages() {
