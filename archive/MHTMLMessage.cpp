@@ -248,7 +248,8 @@ std::wstring TMHTMLMessage::FetchOnce(const std::wstring& url, const std::wstrin
 }
 
 // The page goes with the header lines the creator gave; a part with the same lines except that
-// its Referer is the document that refers to it, as a browser sends it.
+// its Referer is the document that refers to it, as a browser sends it. Both ask for gzip, which
+// the engine decodes, unless the creator's lines say otherwise: text parts shrink several times.
 void TMHTMLMessage::UseHeaders(const std::wstring& referer, bool isPage) {
   THeaderList lines;
   if (isPage) {
@@ -258,5 +259,6 @@ void TMHTMLMessage::UseHeaders(const std::wstring& referer, bool isPage) {
       if (!SameName(givenHeaders_.Record(i).Name, L"Referer")) lines.Add(givenHeaders_.Line(i));
     if (!referer.empty()) lines.Add(L"Referer: " + referer);
   }
+  if (lines.IndexOf(L"Accept-Encoding") == lines.Count()) lines.Add(L"Accept-Encoding: gzip");
   engine_->RequestHeaders.Assign(lines);
 }

@@ -73,6 +73,26 @@ TEST(MHTMLMessage, SiteArchivesEveryPartOnce) {
   }
 }
 
+// The same site over HTTPS (the engine verifies the test CA's certificate), and gzip-encoded
+// (nginx's /gzip/ location compresses whatever the request accepts gzip for): the parts are
+// the files as they are on disk.
+TEST(MHTMLMessage, HttpsAndGzipBodiesArchiveAsServed) {
+  const std::string roots[] = {"https://127.0.0.1:" + Peers().Value("HTTPS_PORT") + "/archive-site/",
+                               "http://127.0.0.1:" + Peers().Value("HTTP_PORT") + "/gzip/archive-site/"};
+  for (const std::string& root : roots) {
+    SCOPED_TRACE(root);
+    TMHTMLMessage message;
+    message.CreateMHTMLBody(AnsiToWide(root + "utf8/index.html"));
+    auto parts = ByLocation(message);
+    for (const char* path : {"utf8/index.html", "css/main.css", "css/more.css", "frame.html", "img/purple.png"}) {
+      auto found = parts.find(root + path);
+      ASSERT_NE(found, parts.end()) << path;
+      EXPECT_EQ(found->second->Bytes, Served(path)) << path;
+    }
+    EXPECT_EQ(message.Parts().size(), 11u);
+  }
+}
+
 struct TFailureCase {
   const char* name;
   std::wstring url;
@@ -85,6 +105,9 @@ TEST(MHTMLMessage, PageFailureRaisesWithTheReason) {
   const TFailureCase cases[] = {
       {"not found", SiteUrl("no-such-page.html"), std::wstring(archive_text::PageFailed) + L"404 "},
       {"refused", L"http://127.0.0.1:1/page.html", archive_text::PageFailed},
+      {"certificate from an unknown CA",
+       AnsiToWide("https://127.0.0.1:" + Peers().Value("HTTPS_UNTRUSTED_PORT") + "/archive-site/sjis.html"),
+       archive_text::PageFailed},
       {"not a web URL", L"ftp://127.0.0.1/page.html", archive_text::NotWebURL},
       {"local file", L"file:///C:/windows/win.ini", archive_text::NotWebURL},
       {"page beyond the byte limit", SiteUrl("sjis.html"), archive_text::PageFailed, 100},
@@ -132,6 +155,7 @@ TEST(MHTMLMessage, RequestsUseTheEnginesSettings) {
   EXPECT_NE(request.find("GET /echo?" + token + " HTTP/1.1\r\n"), std::string::npos) << request;
   EXPECT_NE(request.find("User-Agent: QuarrowArchiveTest/1.0\r\n"), std::string::npos) << request;
   EXPECT_NE(request.find("Cookie: first=1"), std::string::npos) << request;
+  EXPECT_NE(request.find("Accept-Encoding: gzip\r\n"), std::string::npos) << request;
   EXPECT_NE(request.find("Referer: " + WideToUtf8(page) + "\r\n"), std::string::npos) << request;
   EXPECT_EQ(request.find("referer.invalid"), std::string::npos) << request;
   std::string proxyLog = ReadPeerFile(Peers().WindowsPath("RUN_DIR") + L"\\proxy.log");
