@@ -36,6 +36,9 @@ public:
     const std::string& name = tag.Name;
     if (name == "img") {
       Add(tag, "src", TReferenceKind::Image);
+      SourceSet(tag);
+    } else if (name == "source") {
+      SourceSet(tag);  // inside picture: the browser picks one of these instead of the img
     } else if (name == "input") {
       const std::string* type = tag.Attribute("type");
       if (type && AsciiLower(*type) == "image") Add(tag, "src", TReferenceKind::Image);
@@ -68,6 +71,29 @@ private:
   void Add(const THtmlToken& tag, const char* attribute, TReferenceKind kind) {
     const std::string* value = tag.Attribute(attribute);
     if (value && !value->empty()) result_.Items.push_back(TPageReference{*value, kind});
+  }
+
+  // "url [descriptor], url [descriptor], ...": a browser may pick any candidate, so all are
+  // parts. A URL ends at a blank; commas glued to its end belong to the list.
+  void SourceSet(const THtmlToken& tag) {
+    const std::string* value = tag.Attribute("srcset");
+    if (!value) return;
+    const std::string& list = *value;
+    size_t at = 0;
+    while (at < list.size()) {
+      while (at < list.size() && (IsBlank(list[at]) || list[at] == ',')) ++at;
+      size_t start = at;
+      while (at < list.size() && !IsBlank(list[at])) ++at;
+      std::string url = list.substr(start, at - start);
+      bool listGoesOn = false;
+      while (!url.empty() && url.back() == ',') {
+        url.pop_back();
+        listGoesOn = true;
+      }
+      if (!url.empty()) result_.Items.push_back(TPageReference{url, TReferenceKind::Image});
+      if (!listGoesOn)
+        while (at < list.size() && list[at] != ',') ++at;  // the descriptors
+    }
   }
 
   void Meta(const THtmlToken& tag) {

@@ -1,5 +1,5 @@
-// What an HTML page refers to that belongs into its archive: images (img, input type=image,
-// background attributes), style sheets (link rel=stylesheet, @import) and the url() references
+// What an HTML page refers to that belongs into its archive: images (img with its srcset,
+// picture sources, input type=image, background attributes), style sheets (link rel=stylesheet, @import) and the url() references
 // in style elements and attributes, scripts, frames and inline frames, and the icon; besides
 // them the base URL and the character set the page declares for itself. Links (a href) and
 // everything inside comments and scripts are not references.

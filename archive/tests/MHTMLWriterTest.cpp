@@ -1,10 +1,15 @@
 #include "archive/MHTMLWriter.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "archive/MHTMLStream.h"
+#include "common/Exceptions.h"
 #include "common/MemoryStream.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -67,6 +72,34 @@ TEST(MHTMLWriter, PageFirstWithTypesLocationsAndEncodings) {
   EXPECT_LT(page, image);
   EXPECT_LT(image, css);
   EXPECT_EQ(text.substr(text.size() - boundary.size() - 6), "--" + boundary + "--\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Option 2 replaces an existing file; option 1 and a read-only file refuse, and leave the old
+// file as it was.
+TEST(MHTMLStream, SaveToFileReplacesOrRefuses) {
+  TTempFolder folder;
+  std::wstring file = folder.File(L"page.mht");
+  WriteBytes(file, "old");
+  TMHTMLStream stream(std::string("new archive"));
+  EXPECT_THROW(stream.SaveToFile(file, TMHTMLStream::saveCreateNotExist), EStreamError);
+  EXPECT_EQ(ReadBytes(file), "old");
+  stream.SaveToFile(file, TMHTMLStream::saveCreateOverWrite);
+  EXPECT_EQ(ReadBytes(file), "new archive");
+
+  std::wstring readOnly = folder.File(L"read-only.mht");
+  WriteBytes(readOnly, "kept");
+  ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_THROW(stream.SaveToFile(readOnly, TMHTMLStream::saveCreateOverWrite), EStreamError);
+  EXPECT_EQ(ReadBytes(readOnly), "kept");
+  SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  std::wstring fresh = folder.File(L"fresh.mht");
+  stream.SaveToFile(fresh, TMHTMLStream::saveCreateNotExist);
+  EXPECT_EQ(ReadBytes(fresh), "new archive");
 }
 
 }  // namespace

@@ -104,10 +104,14 @@ TEST(PageReferences, EveryKindOfReference) {
       "<link rel=next href=n.html><script src=j.js></script><style>@import 'x.css'; b{c:url(bg.png)}</style>"
       "</head><body background=body.png><img src=a.png><input type=IMAGE src=b.png><input type=text src=no.png>"
       "<table><td background=td.png style=\"background:url(st.png)\"></table><iframe src=f.html></iframe>"
-      "<frameset><frame src=g.html></frameset><a href=link.html>x</a><img src=\"\"><img></body></html>";
+      "<frameset><frame src=g.html></frameset><a href=link.html>x</a><img src=\"\"><img>"
+      // A comma inside a URL is part of it; one after a URL or after descriptors separates.
+      "<picture><source srcset=\"p1.png 1x,p2.png 2x\"><img src=p.png srcset=\"w,1.png 100w, w2.png,w3.png\"></picture>"
+      "</body></html>";
   EXPECT_EQ(PageUrls(html), (Lines{"icon:i.ico", "style:s.css", "script:j.js", "style:x.css", "image:bg.png",
                                    "image:body.png", "image:a.png", "image:b.png", "image:td.png", "image:st.png",
-                                   "frame:f.html", "frame:g.html"}));
+                                   "frame:f.html", "frame:g.html", "image:p1.png", "image:p2.png", "image:p.png",
+                                   "image:w,1.png", "image:w2.png,w3.png"}));
 }
 
 TEST(PageReferences, BaseAndCharset) {
