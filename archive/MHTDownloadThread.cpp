@@ -11,9 +11,9 @@
 
 namespace {
 
-// The thread's COM apartment. The builder itself needs no COM; the apartment is there for
-// whatever the engine's platform calls may want, and costs nothing on a thread that creates no
-// COM objects.
+// A single-threaded COM apartment for the thread's life, as the archive thread has by contract.
+// The builder itself makes no COM calls, and an apartment costs nothing on a thread that
+// creates no COM objects.
 class TComApartment {
 public:
   TComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}

@@ -129,12 +129,12 @@ void TMHTMLMessage::FetchParts() {
   }
 }
 
-bool TMHTMLMessage::FetchPart(const TPending& pending) {
+void TMHTMLMessage::FetchPart(const TPending& pending) {
   TFetched fetched;
   std::wstring reason = Fetch(pending.URL, pending.Referer, false, fetched);
   if (!reason.empty()) {
     Skip(pending.URL, reason);
-    return false;
+    return;
   }
   bytes_ += static_cast<int64_t>(fetched.Bytes.size());
   // Stored under the URL the document names: that is what a reader of the archive looks up,
@@ -147,7 +147,6 @@ bool TMHTMLMessage::FetchPart(const TPending& pending) {
     QueueStyleSheet(part, pending.URL, codePage, pending.FrameDepth);
   else if (pending.Kind == TReferenceKind::Frame)
     QueueDocument(part, pending.URL, charset.empty() ? CP_ACP : codePage, pending.FrameDepth + 1);
-  return true;
 }
 
 // The document's references in document order; its base element, when it has one, is the

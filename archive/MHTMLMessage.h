@@ -32,7 +32,7 @@ class EMHTMLMessage : public Exception { using Exception::Exception; };
 struct TArchiveLimits {
   int MaxParts = 500;                      // the page included
   int64_t MaxBytes = 200 * 1024 * 1024;    // bodies as received (decoded), the page included
-  unsigned PartTimeoutMs = 60000;          // each request, redirects each on their own
+  unsigned PartTimeoutMs = 60000;          // each request (the page's too), redirects each on their own
   int MaxRedirects = 7;                    // requests per part: the first and six redirects
 };
 
@@ -75,7 +75,7 @@ private:
 
   void FetchPage(const std::wstring& url);
   void FetchParts();
-  bool FetchPart(const TPending& pending);
+  void FetchPart(const TPending& pending);
   std::wstring Fetch(const std::wstring& url, const std::wstring& referer, bool isPage, TFetched& out);
   std::wstring FetchOnce(const std::wstring& url, const std::wstring& referer, bool isPage, int64_t cap,
                          TFetched& out, std::wstring& location);
