@@ -95,6 +95,7 @@ void THtmlTokenizer::ReadAttributes(THtmlToken& token) {
       SkipBlanks();
       if (at_ < html_.size() && (html_[at_] == '"' || html_[at_] == '\'')) {
         char quote = html_[at_++];
+        attribute.ValueStart = at_;
         size_t close = html_.find(quote, at_);
         if (close == std::string::npos) close = html_.size();
         attribute.Value = html_.substr(at_, close - at_);
@@ -102,6 +103,7 @@ void THtmlTokenizer::ReadAttributes(THtmlToken& token) {
       } else {
         size_t start = at_;
         while (at_ < html_.size() && !IsHtmlBlank(html_[at_]) && html_[at_] != '>') ++at_;
+        attribute.ValueStart = start;
         attribute.Value = html_.substr(start, at_ - start);
       }
     }

@@ -14,6 +14,7 @@
 struct THtmlAttribute {
   std::string Name;   // lower case (ASCII)
   std::string Value;  // as written, quotes removed, character references not decoded
+  size_t ValueStart = std::string::npos;  // where Value stands in the input; npos without a value
 };
 
 struct THtmlToken {

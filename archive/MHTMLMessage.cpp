@@ -160,14 +160,30 @@ void TMHTMLMessage::QueueDocument(TMHTMLPart& part, const std::wstring& url, uns
     part.ContentType += "; charset=" + references.Charset;
   }
   std::wstring base = url;
-  if (!references.BaseHref.empty()) {
+  if (references.BaseHrefStart != std::string::npos) {
     std::wstring href = DecodeHTMLCharRefs(CodePageToWide(codePage, references.BaseHref.data(), references.BaseHref.size()));
     std::wstring resolved = ResolvePartURL(url, href, codePage);
-    if (!resolved.empty()) base = resolved;
+    if (!resolved.empty()) {
+      base = resolved;
+      if (CanonicalPartURL(href, codePage).empty()) MakeBaseAbsolute(part, references, resolved);
+    }
   }
   std::wstring referer = PublicURL(url);
   for (const TPageReference& reference : references.Items)
     Queue(base, referer, reference.Url, true, reference.Kind, codePage, frameDepth);
+}
+
+// A browser that opens the archive resolves a relative base against something else than the
+// page's URL, and then finds none of the parts: the stored page gets the base it had on the web,
+// written out. Nothing else of the page changes.
+void TMHTMLMessage::MakeBaseAbsolute(TMHTMLPart& part, const TPageReferences& references, const std::wstring& base) {
+  std::string absolute;
+  for (char c : WideToUtf8(PublicURL(base))) {
+    if (c == '&') absolute += "&amp;";
+    else if (c == '\'') absolute += "%27";
+    else absolute += c;
+  }
+  part.Bytes.replace(references.BaseHrefStart, references.BaseHref.size(), absolute);
 }
 
 void TMHTMLMessage::QueueStyleSheet(const TMHTMLPart& part, const std::wstring& url, unsigned codePage,

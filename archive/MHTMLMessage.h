@@ -1,9 +1,11 @@
 // The page archive builder: fetches a web page with the program's HTTP engine together with
 // what it refers to (images, style sheets and what they import, scripts, frames one level deep,
-// the icon) and makes one MHTML message of it. It takes the place of a messaging component that
-// the page saver would otherwise call, and keeps that component's contract: create the body
-// from a URL, get the whole message as a stream, save the stream to a file replacing an
-// existing one; a failure is an exception whose text is shown to the user.
+// the icon) and makes one MHTML message of it. Every part is stored as served, except that a
+// document's relative base element is written out absolute, which browsers need to find the
+// parts in the archive. The builder takes the place of a messaging component that the page
+// saver would otherwise call, and keeps that component's contract: create the body from a URL,
+// get the whole message as a stream, save the stream to a file replacing an existing one; a
+// failure is an exception whose text is shown to the user.
 //
 // Requests go through the engine the creator configured (user agent, proxy, cookie store,
 // header lines, timeout), so a page behind a login archives as the browser shows it. The
@@ -81,6 +83,7 @@ private:
                          TFetched& out, std::wstring& location);
   void UseHeaders(const std::wstring& referer, bool isPage);
   void QueueDocument(TMHTMLPart& part, const std::wstring& url, unsigned codePage, int frameDepth);
+  void MakeBaseAbsolute(TMHTMLPart& part, const TPageReferences& references, const std::wstring& base);
   void QueueStyleSheet(const TMHTMLPart& part, const std::wstring& url, unsigned codePage, int frameDepth);
   void Queue(const std::wstring& base, const std::wstring& referer, const std::string& reference, bool markup,
              TReferenceKind kind, unsigned codePage, int frameDepth);

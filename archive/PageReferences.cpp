@@ -51,8 +51,7 @@ public:
     } else if (name == "frame" || name == "iframe") {
       Add(tag, "src", TReferenceKind::Frame);
     } else if (name == "base") {
-      const std::string* href = tag.Attribute("href");
-      if (href && result_.BaseHref.empty()) result_.BaseHref = *href;
+      Base(tag);
     } else if (name == "meta") {
       Meta(tag);
     }
@@ -93,6 +92,17 @@ private:
       if (!url.empty()) result_.Items.push_back(TPageReference{url, TReferenceKind::Image});
       if (!listGoesOn)
         while (at < list.size() && list[at] != ',') ++at;  // the descriptors
+    }
+  }
+
+  // Only the first base element with an href counts, as in the browser.
+  void Base(const THtmlToken& tag) {
+    if (result_.BaseHrefStart != std::string::npos) return;
+    for (const THtmlAttribute& attribute : tag.Attributes) {
+      if (attribute.Name != "href" || attribute.ValueStart == std::string::npos) continue;
+      result_.BaseHref = attribute.Value;
+      result_.BaseHrefStart = attribute.ValueStart;
+      return;
     }
   }
 

@@ -16,6 +16,7 @@ struct TPageReference {
 
 struct TPageReferences {
   std::string BaseHref;  // the first base element's href; empty without one
+  size_t BaseHrefStart = std::string::npos;  // where BaseHref stands in the page
   std::string Charset;   // from meta charset or meta http-equiv Content-Type; empty without
   std::vector<TPageReference> Items;  // in document order, repeats included
 };

@@ -39,6 +39,15 @@ struct TSiteCase {
   const char* contentType;
 };
 
+// The page as the archive stores it: as served, but a relative base written out absolute.
+std::string StoredPage(const std::string& path, const std::string& root) {
+  std::string page = Served(path);
+  const std::string base = "<base href=\"../\">";
+  size_t at = page.find(base);
+  if (at != std::string::npos) page.replace(at, base.size(), "<base href=\"" + root + "\">");
+  return page;
+}
+
 // Both variants of the Japanese page: every part once under its absolute URL, as served; the
 // page first with its character set (from the header, or from the markup where only it has
 // one); the missing image left out with its status; nothing from comments, scripts or links.
@@ -56,7 +65,7 @@ TEST(MHTMLMessage, SiteArchivesEveryPartOnce) {
     const TMHTMLPart& page = message.Parts()[0];
     EXPECT_EQ(page.Location, WideToUtf8(SiteUrl(c.page)));
     EXPECT_EQ(page.ContentType, c.contentType);
-    EXPECT_EQ(page.Bytes, Served(c.page));
+    EXPECT_EQ(page.Bytes, StoredPage(c.page, WideToUtf8(SiteUrl(""))));
 
     auto parts = ByLocation(message);
     EXPECT_EQ(parts.size(), message.Parts().size()) << "a part came twice";
@@ -84,13 +93,26 @@ TEST(MHTMLMessage, HttpsAndGzipBodiesArchiveAsServed) {
     TMHTMLMessage message;
     message.CreateMHTMLBody(AnsiToWide(root + "utf8/index.html"));
     auto parts = ByLocation(message);
-    for (const char* path : {"utf8/index.html", "css/main.css", "css/more.css", "frame.html", "img/purple.png"}) {
+    ASSERT_FALSE(message.Parts().empty());
+    EXPECT_EQ(message.Parts()[0].Bytes, StoredPage("utf8/index.html", root));
+    for (const char* path : {"css/main.css", "css/more.css", "frame.html", "img/purple.png"}) {
       auto found = parts.find(root + path);
       ASSERT_NE(found, parts.end()) << path;
       EXPECT_EQ(found->second->Bytes, Served(path)) << path;
     }
     EXPECT_EQ(message.Parts().size(), 11u);
   }
+}
+
+// A page that redirects is stored under the URL it came from at last, and its references
+// (here through a base of "../") resolve against that URL, as in the browser.
+TEST(MHTMLMessage, RedirectedPageResolvesAgainstItsFinalURL) {
+  TMHTMLMessage message;
+  message.CreateMHTMLBody(SiteUrl("moved"));
+  ASSERT_FALSE(message.Parts().empty());
+  EXPECT_EQ(message.Parts()[0].Location, WideToUtf8(SiteUrl("utf8/index.html")));
+  EXPECT_EQ(message.Parts().size(), 11u);
+  EXPECT_EQ(ByLocation(message).count(WideToUtf8(SiteUrl("css/main.css"))), 1u);
 }
 
 struct TFailureCase {

@@ -119,6 +119,8 @@ TEST(PageReferences, BaseAndCharset) {
       "<base href=\"http://h/x/\"><base href=other/><meta http-equiv=Content-Type content='text/html; "
       "charset=Shift_JIS'><meta charset=utf-8>");
   EXPECT_EQ(a.BaseHref, "http://h/x/");
+  EXPECT_EQ(a.BaseHrefStart, 12u);
+  EXPECT_EQ(FindPageReferences("<base target=_top><base href=b/>").BaseHrefStart, 29u);
   EXPECT_EQ(a.Charset, "Shift_JIS");
   EXPECT_EQ(FindPageReferences("<meta charset=\"EUC-JP\">").Charset, "EUC-JP");
   EXPECT_EQ(CharsetOfContentType("text/html; Charset = \"utf-8\"; x=y"), "utf-8");

@@ -5,6 +5,8 @@ exactly once under its absolute URL and nothing else is, and each part decodes t
 bytes the server has in its document root.
 
   read_archive.py ARCHIVE --docroot DIR --page URL --charset NAME --parts PART_URL...
+                  [--page-change SERVED STORED]
+--page-change names the one change the archive makes to the page (a relative base written out).
 Exits 1 with one line per fault.
 """
 import argparse
@@ -53,7 +55,13 @@ def check(args):
         is_text = part.get_content_type().startswith(TEXT_TYPES)
         if encoding != ("quoted-printable" if is_text else "base64"):
             faults.append("%s (%s) is encoded as %r" % (location, part.get_content_type(), encoding))
-        if part.get_payload(decode=True) != served_bytes(args.docroot, location):
+        want = served_bytes(args.docroot, location)
+        if location == args.page and args.page_change:
+            served, stored = (text.encode("utf-8") for text in args.page_change)
+            if served not in want:
+                faults.append("the served page lacks %r" % served)
+            want = want.replace(served, stored, 1)
+        if part.get_payload(decode=True) != want:
             faults.append("%s does not decode to the served file" % location)
     return faults
 
@@ -65,6 +73,7 @@ def main():
     parser.add_argument("--page", required=True)
     parser.add_argument("--charset", required=True)
     parser.add_argument("--parts", nargs="+", default=[])
+    parser.add_argument("--page-change", nargs=2)
     args = parser.parse_args()
     faults = check(args)
     for fault in faults:

@@ -16,12 +16,15 @@ urls=()
 for part in "${PARTS[@]}"; do urls+=("$SITE/$part"); done
 
 status=0
+# The UTF-8 page's base ("../") is stored written out; everything else is as served.
 for page in sjis.html:Shift_JIS utf8/index.html:utf-8; do
   name=${page%%:*}
   charset=${page#*:}
   archive=$OUT/${name//\//-}.mht
+  change=()
+  [ "$name" = utf8/index.html ] && change=(--page-change '<base href="../">' "<base href=\"$SITE/\">")
   save_archive "$SITE/$name" "$archive" || status=1
   "$PYTHON" "$HERE/read_archive.py" "$archive" --docroot "$DOCROOT" --page "$SITE/$name" \
-    --charset "$charset" --parts "${urls[@]}" || status=1
+    --charset "$charset" --parts "${urls[@]}" "${change[@]}" || status=1
 done
 exit $status
