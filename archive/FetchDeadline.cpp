@@ -2,6 +2,12 @@
 
 #include "net/http/HTTPSend.h"
 
+namespace {
+
+const std::chrono::milliseconds kRepeat(200);
+
+}  // namespace
+
 TFetchDeadline::TFetchDeadline(THTTPSend& engine) : engine_(engine), watcher_([this] { Watch(); }) {}
 
 TFetchDeadline::~TFetchDeadline() {
@@ -38,16 +44,17 @@ void TFetchDeadline::Cut() {
 }
 
 // The abort is made under the lock, so it can only hit the request that Begin announced: End
-// takes the same lock before the next request may begin.
+// takes the same lock before the next request may begin. A request that had not yet begun when
+// the abort came forgets it as it begins, so the abort is repeated until End.
 void TFetchDeadline::Watch() {
   std::unique_lock<std::mutex> hold(lock_);
   while (!quit_) {
-    if (!running_ || fired_) {
+    if (!running_) {
       changed_.wait(hold);
-      continue;
-    }
-    if (changed_.wait_until(hold, deadline_) == std::cv_status::timeout && running_ && !fired_ &&
-        std::chrono::steady_clock::now() >= deadline_) {
+    } else if (fired_) {
+      if (changed_.wait_for(hold, kRepeat) == std::cv_status::timeout && running_ && fired_) engine_.Abort();
+    } else if (changed_.wait_until(hold, deadline_) == std::cv_status::timeout && running_ && !fired_ &&
+               std::chrono::steady_clock::now() >= deadline_) {
       fired_ = true;
       engine_.Abort();
     }
