@@ -2,7 +2,8 @@
 // another thread. The socket's own timeout ends a silent connection, but a server that drips a
 // byte now and then keeps it alive for ever; this watchdog aborts the engine when the request
 // has run too long. The engine's Abort is made for calls from another thread while a request
-// runs, and a request that begins forgets an abort, so a late one does no harm.
+// runs; a request that begins forgets earlier aborts, so a late abort does no harm and an early
+// one is repeated until the request has ended.
 #pragma once
 #include <chrono>
 #include <condition_variable>
