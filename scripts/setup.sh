@@ -13,7 +13,7 @@ PACKAGES=(
   wine wine64 libwine-dev xvfb fonts-ipafont-gothic locales
   googletest libz-mingw-w64-dev libboost1.81-dev cmake ninja-build
   nginx tinyproxy-bin openssl python3 procps curl publicsuffix
-  vsftpd python3-pyftpdlib
+  vsftpd python3-pyftpdlib chromium
 )
 
 install_missing_packages() {

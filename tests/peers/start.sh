@@ -35,6 +35,7 @@ open(folder + "/big.bin", "wb").write(b"".join(blocks)[:3 * 1024 * 1024 + 7])
 lines = ("line %05d of a text that compresses well\n" % i for i in range(2500))
 open(folder + "/text.txt", "w").write("".join(lines))
 PY
+  "$PYTHON" "$HERE/archive-site/make_site.py" "$WWW"  # the page-archive tests' site
 }
 
 # Ports the system hands out now; a peer binds them a moment later. Prints "none" for the
