@@ -1,6 +1,7 @@
 #include "common/Thread.h"
 
-#include <windows.h>
+#include "common/Handles.h"
+
 #include <process.h>
 
 #include <algorithm>
@@ -187,10 +188,11 @@ bool TThread::WaitFor(unsigned long timeoutMs) {
   if (IsCurrentThread()) throw EThread(L"TThread.WaitFor: a thread cannot wait for itself");
   // Our own handle: a FreeOnTerminate thread closes its handle when it deletes itself, which
   // may happen while we wait.
-  HANDLE ended = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), handle_, GetCurrentProcess(), &ended, SYNCHRONIZE,
+  HANDLE duplicate = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), handle_, GetCurrentProcess(), &duplicate, SYNCHRONIZE,
                        FALSE, 0))
     RaiseLastWin32Error(L"TThread.WaitFor");
+  const UniqueHandle ended(duplicate);
   const ULONGLONG start = GetTickCount64();
   DWORD result;
   for (;;) {
@@ -201,14 +203,13 @@ bool TThread::WaitFor(unsigned long timeoutMs) {
     }
     // The worker may be inside Synchronize waiting for this very thread: serve its sent
     // messages (and only those; posted ones wait for the real message loop).
-    result = MsgWaitForMultipleObjectsEx(1, &ended, remaining, QS_SENDMESSAGE,
+    result = MsgWaitForMultipleObjectsEx(1, &duplicate, remaining, QS_SENDMESSAGE,
                                          MWMO_INPUTAVAILABLE);
     if (result != WAIT_OBJECT_0 + 1) break;
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }
   DWORD error = GetLastError();
-  CloseHandle(ended);
   if (result == WAIT_OBJECT_0) return true;
   if (result == WAIT_TIMEOUT) return false;
   throw EThread(L"TThread.WaitFor: " + SystemErrorText(error));

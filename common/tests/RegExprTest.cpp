@@ -1,6 +1,6 @@
 #include "common/RegExpr.h"
 
-#include <windows.h>
+#include "common/Handles.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +35,10 @@ void OnSmallStack(const std::function<void()>& work) {
     }
     return 0;
   };
-  HANDLE thread = CreateThread(nullptr, 256 * 1024, run, &job, STACK_SIZE_PARAM_IS_A_RESERVATION,
-                               nullptr);
-  ASSERT_NE(nullptr, thread);
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
+  UniqueHandle thread(CreateThread(nullptr, 256 * 1024, run, &job, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                  nullptr));
+  ASSERT_TRUE(thread);
+  WaitForSingleObject(thread.Get(), INFINITE);
   EXPECT_FALSE(job.failed);
 }
 

@@ -89,7 +89,8 @@ TEST_F(ThreadTest, FreeOnTerminateDeletesOnceAfterOnTerminate) {
 // WaitFor on the GUI thread must serve the worker's Synchronize calls, or both wait for ever.
 TEST_F(ThreadTest, WaitForServesSynchronizeAndHonoursItsTimeout) {
   int served = 0;
-  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  UniqueHandle releaseEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  HANDLE release = releaseEvent.Get();
   TTestThread thread([&](TTestThread&) {
     for (int i = 0; i < 20; ++i) TThread::Synchronize([&] { ++served; });
     WaitForSingleObject(release, 10000);
@@ -108,7 +109,6 @@ TEST_F(ThreadTest, WaitForServesSynchronizeAndHonoursItsTimeout) {
   EXPECT_TRUE(thread.WaitFor(10000));
   EXPECT_EQ(21, served);
   EXPECT_TRUE(thread.Finished());
-  CloseHandle(release);
 }
 
 TEST_F(ThreadTest, WaitForAFreeOnTerminateThreadOutlivesIt) {
@@ -175,8 +175,10 @@ TEST_F(ThreadTest, PrioritiesMapToThePlatformLevels) {
   for (int level = tpIdle; level <= tpTimeCritical; ++level) {
     SCOPED_TRACE(level);
     int seenInside = 99;
-    HANDLE seen = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    UniqueHandle seenEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle releaseEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HANDLE seen = seenEvent.Get();
+    HANDLE release = releaseEvent.Get();
     TTestThread thread([&](TTestThread&) {
       seenInside = GetThreadPriority(GetCurrentThread());
       SetEvent(seen);
@@ -196,8 +198,6 @@ TEST_F(ThreadTest, PrioritiesMapToThePlatformLevels) {
     EXPECT_EQ(level, thread.Priority());
     SetEvent(release);
     ASSERT_TRUE(thread.WaitFor(10000));
-    CloseHandle(seen);
-    CloseHandle(release);
   }
   TTestThread thread([](TTestThread&) {});
   EXPECT_THROW(thread.SetPriority(7), EThread);

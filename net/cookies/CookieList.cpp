@@ -1,11 +1,11 @@
 #include "net/cookies/CookieList.h"
 
-#include <windows.h>
 #include <shlobj.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "common/Handles.h"
 #include "common/TextCodec.h"
 #include "net/cookies/HttpDate.h"
 #include "net/cookies/PublicSuffix.h"
@@ -68,15 +68,15 @@ bool ReadUInt32(const std::wstring& text, DWORD& value) {
 
 // The raw lines of a file (CR LF, LF or CR); false when it cannot be read.
 bool ReadAnsiLines(const std::wstring& fileName, std::vector<std::string>& lines) {
-  HANDLE file = CreateFileW(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  UniqueFile file(CreateFileW(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
   std::string bytes;
   char chunk[65536];
   DWORD got = 0;
   BOOL ok;
-  while ((ok = ReadFile(file, chunk, sizeof chunk, &got, nullptr)) && got > 0) bytes.append(chunk, got);
-  CloseHandle(file);
+  while ((ok = ReadFile(file.Get(), chunk, sizeof chunk, &got, nullptr)) && got > 0) bytes.append(chunk, got);
+  file.Reset();
   if (!ok) return false;
   std::string line;
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -245,13 +245,12 @@ void TCookieList::ImportFromIE(const std::wstring& folder) {
   if (!base.empty() && base.back() != L'\\' && base.back() != L'/') base += L'\\';
   const TDateTime now = Now();
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((base + L"*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
+  UniqueFind find(FindFirstFileW((base + L"*").c_str(), &data));
+  if (!find) return;
   do {
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     if (HasTxtExtension(data.cFileName)) ImportFile(base + data.cFileName, now);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
+  } while (FindNextFileW(find.Get(), &data));
 }
 
 // A file the browser holds locked is skipped: the other files are still worth importing.
