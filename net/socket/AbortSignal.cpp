@@ -35,6 +35,47 @@ void TAbortSignal::Reset() {
   DrainStale();
 }
 
+bool TAbortSignal::Wait(SOCKET s, TWaitFor what, int timeoutMs, TSocketError& error) {
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs > 0 ? timeoutMs : 0);
+  for (;;) {
+    if (IsRaised()) {
+      error.SetSystem(WSAEINTR);
+      return false;
+    }
+    fd_set readable, writable, failed;
+    FD_ZERO(&readable);
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(Handle(), &readable);
+    if (what == TWaitFor::Read) {
+      FD_SET(s, &readable);
+    } else {
+      FD_SET(s, &writable);
+      FD_SET(s, &failed);  // a refused non-blocking connect shows up here
+    }
+    ULONGLONG now = GetTickCount64();
+    int left = timeoutMs > 0 ? static_cast<int>(deadline > now ? deadline - now : 0) : 0;
+    timeval limit{left / 1000, (left % 1000) * 1000};
+    int result = select(0, &readable, &writable, &failed, timeoutMs > 0 ? &limit : nullptr);
+    if (IsRaised()) {
+      error.SetSystem(WSAEINTR);
+      return false;
+    }
+    if (result == SOCKET_ERROR) {
+      error.SetSystem(WSAGetLastError());
+      return false;
+    }
+    if (result == 0) {
+      error.SetSystem(WSAETIMEDOUT);
+      return false;
+    }
+    if (FD_ISSET(s, &readable) || FD_ISSET(s, &writable) || FD_ISSET(s, &failed)) return true;
+    // A wake-up without a raised flag is left over from an earlier abort (or sent by someone
+    // else): drain it and wait on, or the caller would spin and its timeout never come.
+    DrainStale();
+  }
+}
+
 void TAbortSignal::DrainStale() {
   char drain[16];
   while (recv(socket_.Get(), drain, sizeof(drain), 0) > 0) {

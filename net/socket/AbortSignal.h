@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "common/Handles.h"
+#include "net/socket/SocketError.h"
 
 class TAbortSignal {
 public:
@@ -21,6 +22,12 @@ public:
   void DrainStale();
   void Reset();
   SOCKET Handle() const { return socket_.Get(); }
+
+  enum class TWaitFor { Read, Write };
+  // Waits until `s` is readable (or closed), or writable (or its connect failed), at most
+  // timeoutMs (<= 0: no limit). False with WSAEINTR when the signal is raised, WSAETIMEDOUT when
+  // the time is up, or the system's error.
+  bool Wait(SOCKET s, TWaitFor what, int timeoutMs, TSocketError& error);
 
 private:
   UniqueSocket socket_;

@@ -56,7 +56,7 @@ public:
   void ResetAbort() { abort_.Reset(); }
 
 private:
-  enum class TWaitFor { Read, Write };
+  using TWaitFor = TAbortSignal::TWaitFor;
   bool Wait(SOCKET s, TWaitFor what, int timeoutMs, TSocketError& error);
   bool CheckAbort(TSocketError& error);
   bool ConnectTo(const ADDRINFOW& target, const ADDRINFOW* local, int timeoutMs, int bufferSize,

@@ -46,35 +46,7 @@ std::string TTcpListener::Port() const {
 }
 
 bool TTcpListener::WaitReadable(int timeoutMs, TSocketError& error) {
-  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs > 0 ? timeoutMs : 0);
-  for (;;) {
-    if (abort_.IsRaised()) {
-      error.SetSystem(WSAEINTR);
-      return false;
-    }
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(abort_.Handle(), &readable);
-    FD_SET(socket_.Get(), &readable);
-    ULONGLONG now = GetTickCount64();
-    int left = timeoutMs > 0 ? static_cast<int>(deadline > now ? deadline - now : 0) : 0;
-    timeval limit{left / 1000, (left % 1000) * 1000};
-    int result = select(0, &readable, nullptr, nullptr, timeoutMs > 0 ? &limit : nullptr);
-    if (abort_.IsRaised()) {
-      error.SetSystem(WSAEINTR);
-      return false;
-    }
-    if (result == SOCKET_ERROR) {
-      error.SetSystem(WSAGetLastError());
-      return false;
-    }
-    if (result == 0) {
-      error.SetSystem(WSAETIMEDOUT);
-      return false;
-    }
-    if (FD_ISSET(socket_.Get(), &readable)) return true;
-    abort_.DrainStale();  // a wake-up left over from an earlier abort
-  }
+  return abort_.Wait(socket_.Get(), TAbortSignal::TWaitFor::Read, timeoutMs, error);
 }
 
 UniqueSocket TTcpListener::Accept(const std::string& peerAddress, int timeoutMs,
