@@ -7,6 +7,7 @@
 
 #include "common/Handles.h"
 #include "common/TextCodec.h"
+#include "common/TextParsing.h"
 #include "net/cookies/HttpDate.h"
 #include "net/cookies/PublicSuffix.h"
 #include "net/uri/URI.h"
@@ -39,10 +40,6 @@ int CompareCookieText(const std::wstring& a, const std::wstring& b) {
 }
 
 namespace {
-
-bool EndsWith(const std::wstring& text, const std::wstring& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // An IPv4 address in dotted digits, or an IPv6 literal (the only hosts with a colon).
 bool IsAddress(const std::wstring& host) {

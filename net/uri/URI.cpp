@@ -2,9 +2,11 @@
 
 #include <cwchar>
 #include <string>
+#include <string_view>
 
 #include "common/RegExpr.h"
 #include "common/TextCodec.h"
+#include "common/TextParsing.h"
 
 namespace {
 
@@ -47,10 +49,6 @@ bool IsIPv6Literal(const std::wstring& text) {
     if (!IsAsciiHexDigit(c) && !(c >= L'g' && c <= L'z') && !(c >= L'G' && c <= L'Z') && !wcschr(L"%-._~", c))
       return false;
   return true;
-}
-
-bool StartsWith(const std::wstring& text, size_t at, const wchar_t* prefix) {
-  return text.compare(at, std::char_traits<wchar_t>::length(prefix), prefix) == 0;
 }
 
 }  // namespace
@@ -310,16 +308,16 @@ void TURI::Resolve(const std::wstring& base, const std::wstring& reference) {
 
   size_t at = 0;
   for (;;) {
-    if (StartsWith(relative, at, L"../")) {
+    if (StartsWith(std::wstring_view(relative).substr(at), L"../")) {
       at += 3;
       segments_.DeleteLast();
-    } else if (StartsWith(relative, at, L"./")) {
+    } else if (StartsWith(std::wstring_view(relative).substr(at), L"./")) {
       at += 2;
     } else {
       break;
     }
   }
-  if (StartsWith(relative, at, L"/")) segments_.Clear();
+  if (StartsWith(std::wstring_view(relative).substr(at), L"/")) segments_.Clear();
   Parse(GetText() + relative.substr(at));
 }
 

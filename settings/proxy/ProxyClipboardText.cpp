@@ -3,6 +3,7 @@
 #include "common/Exceptions.h"
 #include "common/IntegerText.h"
 #include "common/TextCodec.h"
+#include "common/TextParsing.h"
 
 namespace {
 
@@ -13,21 +14,6 @@ bool IsWholeNumber(const std::wstring& text) {
   } catch (const EConvertError&) {
     return false;
   }
-}
-
-// Lines from another program may end in CR LF, LF or CR alone.
-std::vector<std::wstring> SplitLines(const std::wstring& text) {
-  std::vector<std::wstring> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find_first_of(L"\r\n", at);
-    if (end == std::wstring::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = end;
-    if (at < text.size() && text[at] == L'\r') ++at;
-    if (at < text.size() && text[at] == L'\n') ++at;
-  }
-  return lines;
 }
 
 // Copied list views put further columns after a TAB; only the first one is the address.
@@ -51,6 +37,7 @@ std::wstring ProxiesToText(const TProxyList& list, const std::vector<size_t>& in
 
 size_t AddProxiesFromText(TProxyList& list, const std::wstring& text) {
   size_t added = 0;
+  // Lines from another program may end in CR LF, LF or CR alone.
   for (const std::wstring& line : SplitLines(text)) {
     TProxyRec entry;
     if (!ParseLine(line, entry)) continue;
