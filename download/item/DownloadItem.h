@@ -16,6 +16,8 @@
 
 class TStream;
 class THTTPThread;
+class TFTPThread;
+class TMHTDownloadThreadCI;
 
 // Item states.
 enum TItemState : uint8_t {
@@ -101,6 +103,12 @@ public:
   void HTTPThreadRequest(THTTPThread& thread);
   void HTTPThreadResponse(THTTPThread& thread);
   void HTTPThreadBodyBegin(THTTPThread& thread);
+  // The FTP transfer has ended: its result becomes the item's state; the partial file stays.
+  void FTPThreadTerminate(TFTPThread& thread);
+  // The FTP control traffic into the item's log.
+  void FTPThreadMonitor(TFTPThread& thread);
+  // The page archive has been written, or has failed with a reason.
+  void MHTThreadTerminate(TMHTDownloadThreadCI& thread);
 
   // Option answers through OnGetValue; an empty answer reads as 0, false or "".
   int32_t GetIntegerValue(int key);
@@ -147,6 +155,8 @@ private:
   void StartAttempt(const std::wstring& url, bool ftpRestart);
   void LaunchThread(std::unique_ptr<TTransferThread> thread);
   void WireHttpThread(THTTPThread& thread, std::unique_ptr<TStream> resumeStream);
+  bool WireFtpThread(TFTPThread& thread, std::unique_ptr<TStream> resumeStream);
+  void HandOverToArchive();
   void DetachThread();
   bool SettleExistingTarget(std::unique_ptr<TStream>& resumeStream);
   bool ApplyResponseName(THTTPThread& thread, const std::string& suggestedName);

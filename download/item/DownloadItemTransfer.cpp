@@ -5,16 +5,19 @@
 
 #include <cstdio>
 
+#include "archive/MHTDownloadThreadCI.h"
 #include "common/Exceptions.h"
 #include "common/FileStream.h"
 #include "common/FileSystem.h"
 #include "common/MemoryStream.h"
 #include "common/TextCodec.h"
+#include "common/TextParsing.h"
 #include "download/item/DownloadItem.h"
 #include "download/item/FileNames.h"
 #include "download/item/ProgressText.h"
 #include "download/item/TargetFile.h"
 #include "net/cookies/HttpDate.h"
+#include "net/ftp/FTPThread.h"
 #include "net/http/HTTPThread.h"
 #include "net/transfer/TransferResult.h"
 #include "net/uri/URI.h"
@@ -52,27 +55,6 @@ std::wstring LastTriedURL(const THTTPThread& thread) {
   return thread.RedirectedURL.empty() ? thread.URL : thread.RedirectedURL;
 }
 
-bool StartsWithFtpScheme(const std::wstring& url) {
-  return url.size() >= 4 && CompareTextIgnoringCase(url.substr(0, 4), L"ftp:") == 0;
-}
-
-// Lines of a text block as a string list reads them: a line break at the very end opens no
-// further line.
-std::vector<std::wstring> SplitLines(const std::wstring& text) {
-  std::vector<std::wstring> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of(L"\r\n", start);
-    if (end == std::wstring::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + (text.compare(end, 2, L"\r\n") == 0 ? 2 : 1);
-  }
-  return lines;
-}
-
 }  // namespace
 
 TDownloadItem::~TDownloadItem() {
@@ -94,6 +76,10 @@ void TDownloadItem::DetachThread() {
     http.OnGetStream = nullptr;
     http.OnBodyBeginEvent = nullptr;
     http.OnProgress = nullptr;
+  } else if (Thread->Kind == TTransferThread::TKind::Ftp) {
+    auto& ftp = static_cast<TFTPThread&>(*Thread);
+    ftp.OnProgress = nullptr;
+    ftp.OnMonitor = nullptr;
   }
 }
 
@@ -143,8 +129,11 @@ void TDownloadItem::StartAttempt(const std::wstring& url, bool ftpRestart) {
       case TTransferThread::TKind::Http:
         WireHttpThread(static_cast<THTTPThread&>(*thread), std::move(resumeStream));
         break;
+      case TTransferThread::TKind::Ftp:
+        if (!WireFtpThread(static_cast<TFTPThread&>(*thread), std::move(resumeStream))) return;
+        break;
       default:
-        throw Exception(L"TDownloadItem.Start: this kind of transfer thread is not served");
+        throw Exception(L"TDownloadItem.Start: a page archive is no first step of an attempt");
     }
     SetState(isRunning);
     LaunchThread(std::move(thread));
@@ -217,6 +206,32 @@ void TDownloadItem::WireHttpThread(THTTPThread& thread, std::unique_ptr<TStream>
   thread.OnResponse = [this](THTTPThread& sender) { HTTPThreadResponse(sender); };
   thread.OnBodyBeginEvent = [this](THTTPThread& sender) { HTTPThreadBodyBegin(sender); };
   thread.OnTerminate = [this](TThread& sender) { HTTPThreadTerminate(static_cast<THTTPThread&>(sender)); };
+}
+
+// False when the target cannot be made (state 6).
+bool TDownloadItem::WireFtpThread(TFTPThread& thread, std::unique_ptr<TStream> resumeStream) {
+  if (!resumeStream) {
+    // The target exists, hidden, before the connection is made.
+    try {
+      ForceDirectories(FolderOf(fileName));
+      resumeStream = std::make_unique<TFileStream>(fileName, TFileMode::Create, FILE_ATTRIBUTE_HIDDEN);
+    } catch (const std::exception& e) {
+      text = ExceptionMessage(e);
+      SetState(isFailed);
+      return false;
+    }
+  }
+  resumeStream->Seek(0, TSeekOrigin::End);
+  // The classic data-connection commands, which every server of the item's kind knows.
+  thread.Client->ForceOldPort = true;
+  thread.FileName = fileName;
+  thread.Client->DataStream = std::move(resumeStream);
+  thread.OnProgress = [this](TFTPThread& sender, int64_t position, int64_t total) {
+    HTTPThreadProgress(sender, position, total);
+  };
+  thread.OnMonitor = [this](TFTPThread& sender) { FTPThreadMonitor(sender); };
+  thread.OnTerminate = [this](TThread& sender) { FTPThreadTerminate(static_cast<TFTPThread&>(sender)); };
+  return true;
 }
 
 void TDownloadItem::LaunchThread(std::unique_ptr<TTransferThread> thread) {
@@ -441,11 +456,11 @@ void TDownloadItem::ApplyServerTime(const std::wstring& lastModified) {
 void TDownloadItem::FinishHttpFailure(THTTPThread& thread) {
   THTTPSend& engine = *thread.Engine;
   if (StartTick == 0) {
-    // The page goes to the archive thread; the attempt goes on (state 3).
-    throw Exception(L"TDownloadItem.HTTPThreadTerminate: page archiving is not served");
+    HandOverToArchive();
+    return;
   }
   const std::wstring tried = LastTriedURL(thread);
-  if (engine.ResultCode == transfer_result::UnknownScheme && StartsWithFtpScheme(tried) && !ftpRestarted_) {
+  if (engine.ResultCode == transfer_result::UnknownScheme && StartsWithNoCase(tried, L"ftp:") && !ftpRestarted_) {
     // The factory picks the thread for the ftp: URL. Once only: a factory that keeps giving an
     // HTTP thread for it (an HTTP proxy that carries FTP) makes the attempt fail below.
     StartAttempt(tried, true);
@@ -466,5 +481,96 @@ void TDownloadItem::FinishHttpFailure(THTTPThread& thread) {
   } else {
     if (engine.ResultCode == 100) --RetryCount;  // "Continue" as a final answer: not counted
     SetState(isRetryWait);
+  }
+}
+
+// ---- the page archive ------------------------------------------------------------------------
+
+// The HTTP request stopped after the headers of an HTML page that is kept as an archive: the
+// same attempt goes on (state 3) with the archive thread, which fetches the page itself.
+void TDownloadItem::HandOverToArchive() {
+  std::unique_ptr<TTransferThread> thread;
+  if (OnCreateThread) OnCreateThread(*this, RequestURL, thread);  // StartTick 0 asks for the archive
+  if (!thread || thread->Kind != TTransferThread::TKind::Archive)
+    throw Exception(L"TDownloadItem.HTTPThreadTerminate: no page-archive thread for " + RequestURL);
+  auto& archive = static_cast<TMHTDownloadThreadCI&>(*thread);
+  archive.FileName = fileName;
+  archive.OnTerminate = [this](TThread& sender) { MHTThreadTerminate(static_cast<TMHTDownloadThreadCI&>(sender)); };
+  text = L"Downloading.";
+  LaunchThread(std::move(thread));
+  StartTime = Now();
+  StartTick = AttemptTick();
+}
+
+void TDownloadItem::MHTThreadTerminate(TMHTDownloadThreadCI& thread) {
+  try {
+    if (thread.ReturnValue != 0) {
+      text = thread.Message;  // first, so the log's state entry says why
+      SetState(isFailed);
+    } else {
+      SetState(isComplete);
+    }
+    if (Thread == &thread) Thread = nullptr;
+    NeedsRebuild = true;
+  } catch (...) {
+    if (Thread == &thread) Thread = nullptr;
+    RaiseWrapped(L"TDownloadItem.MHTThreadTerminate");
+  }
+}
+
+// ---- the end of an FTP transfer --------------------------------------------------------------
+
+void TDownloadItem::FTPThreadTerminate(TFTPThread& thread) {
+  try {
+    TFTPSend& client = *thread.Client;
+    client.DataStream.reset();
+    text = AnsiToWide(client.ResultString);
+    if (text.empty()) text = client.LastErrorDesc();
+    stateText.clear();
+    switch (thread.ReturnValue) {
+      case TFTPThread::resultSucceeded:
+        progress = 100;
+        MarkFinished(fileName);  // before the owner looks at the finished file
+        SetState(isComplete);
+        if (GetBooleanValue(ovTimeStamping) && thread.RemoteTime > 0)
+          SetLastWriteTimeUtc(fileName, DecodeDateTime(thread.RemoteTime));
+        break;
+      case TFTPThread::resultAborted:
+        progress = 0;
+        SetState(isAborted);
+        break;
+      default: {
+        progress = 0;
+        TTargetState target = InspectTarget(fileName);
+        if (target.Kind == TTargetKind::File && target.Hidden) {
+          WIN32_FILE_ATTRIBUTE_DATA data;
+          if (GetFileAttributesExW(fileName.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeHigh == 0 &&
+              data.nFileSizeLow == 0)
+            DeleteTargetFile(fileName);
+        }
+        SetState(client.ResultCode == TFTPSend::resultStoreFailed ? isFailed : isRetryWait);
+        break;
+      }
+    }
+    NeedsRebuild = true;
+    if (Thread == &thread) Thread = nullptr;
+  } catch (...) {
+    if (Thread == &thread) Thread = nullptr;
+    RaiseWrapped(L"TDownloadItem.FTPThreadTerminate");
+  }
+}
+
+// Sent blocks open a "Request" entry, received ones a "Response" entry, unless the newest entry
+// is already of that kind; every further line goes below as "ResponseData".
+void TDownloadItem::FTPThreadMonitor(TFTPThread& thread) {
+  const std::wstring heading = thread.MonitorWriting ? L"Request" : L"Response";
+  for (size_t i = 0; i < thread.MonitorLines.size(); ++i) {
+    const std::wstring line = AnsiToWide(thread.MonitorLines[i]);
+    bool opens = false;
+    if (i == 0 && Log) {
+      const TLogNode* newest = Log->NewestEntry();
+      opens = newest && newest->Type().Name != heading;
+    }
+    AddLog(opens ? heading : L"ResponseData", line);
   }
 }

@@ -35,16 +35,6 @@ std::wstring ServedDocument(const std::string& name, const std::string& bytes) {
   return NginxUrl("/http-tests/" + name);
 }
 
-void WriteHidden(const std::wstring& path, const std::string& bytes) {
-  WriteBytes(path, bytes);
-  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
-}
-
-bool IsHidden(const std::wstring& path) {
-  DWORD attributes = AttributesOf(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN);
-}
-
 std::wstring RequestLogLine(const std::wstring& header) { return L"RequestData: " + header; }
 
 class HttpTransfer : public ::testing::Test {
@@ -389,6 +379,7 @@ TEST_F(HttpTransfer, RefusedConnectionRetriesThenFails) {
 
 TEST_F(HttpTransfer, RestartAsFtpHappensOnceWhenNoFtpThreadComes) {
   // The redirect leads to ftp:, which this factory still answers with an HTTP thread.
+  owner.httpForEverything = true;
   TDownloadItem& item = owner.NewItem(ScriptedUrl("/hop/x?code=302&to=" + QueryEscape("ftp://127.0.0.1:1/f.bin")), L"f.bin");
   ASSERT_TRUE(owner.RunAttempt());
   ASSERT_EQ(2u, owner.threadURLs.size());
@@ -542,4 +533,44 @@ TEST_F(HttpTransfer, GzipBodyIsDecodedWithANotice) {
   EXPECT_EQ(DocumentBytes("text.txt"), ReadBytes(item.fileName));
   ASSERT_FALSE(owner.textsSeen.empty());
   EXPECT_EQ(L"Decompressing...", owner.textsSeen.back());
+}
+
+// ---- the page archive -----------------------------------------------------------------------
+
+TEST_F(HttpTransfer, HtmlPageKeptAsArchiveGoesToTheArchiveThread) {
+  owner.saveHtmlAsMhtml = true;
+  CreateDirectoryW(owner.folder.File(L"pages").c_str(), nullptr);
+  TDownloadItem& item = owner.NewItem(NginxUrl("/archive-site/sjis.html"), L"pages\\sjis.html");
+  std::vector<std::pair<int, std::wstring>> handOver;  // state and text when the archive began
+  item.Start(item.location);
+  ASSERT_TRUE(ProcessMessagesUntil(
+      [&] {
+        if (owner.threadURLs.size() == 2 && handOver.empty()) handOver.emplace_back(item.state, item.text);
+        return item.IsIdle();
+      },
+      30000));
+  ASSERT_EQ(2u, owner.threadURLs.size());
+  ASSERT_EQ(1u, handOver.size());
+  EXPECT_EQ(isRunning, handOver[0].first);
+  EXPECT_EQ(L"Downloading.", handOver[0].second);
+  EXPECT_EQ(isComplete, item.state) << WideToUtf8(item.text);
+  EXPECT_EQ(owner.folder.File(L"pages\\sjis.mht"), item.fileName);
+  std::string archive = ReadBytes(item.fileName);
+  EXPECT_EQ(0, archive.compare(0, 6, "From: "));
+  EXPECT_NE(std::string::npos, archive.find("Content-Location: " + WideToUtf8(item.location)));
+  EXPECT_FALSE(PathExists(owner.folder.File(L"pages\\sjis.html")));
+  // Every state change of the attempt: no second start, no failure on the way.
+  EXPECT_EQ((std::vector<int>{isPreparing, isRunning, isComplete}), owner.states);
+}
+
+TEST_F(HttpTransfer, ArchiveThatFailsGivesItsReason) {
+  owner.saveHtmlAsMhtml = true;
+  // A page whose archive cannot be written: its name is taken by a folder.
+  CreateDirectoryW(owner.folder.File(L"taken.mht").c_str(), nullptr);
+  TDownloadItem& item = owner.NewItem(NginxUrl("/archive-site/sjis.html"), L"taken.html");
+  ASSERT_TRUE(owner.RunAttempt());
+  EXPECT_EQ(isFailed, item.state);
+  EXPECT_FALSE(item.text.empty());
+  EXPECT_NE(L"Download Complete.", item.text);
+  EXPECT_TRUE(owner.LogHas(L"ChangeState: " + item.text));
 }

@@ -3,6 +3,8 @@
 #include "common/TextCodec.h"
 #include "download/log/LogTree.h"
 #include "download/log/LogTypeItem.h"
+#include "archive/MHTDownloadThread.h"
+#include "net/ftp/FTPThread.h"
 #include "net/http/HTTPThread.h"
 
 TTransferTestOwner::TTransferTestOwner() { logs.SetLogTypes(MainWindowLogTypes()); }
@@ -39,13 +41,24 @@ TDownloadItem& TTransferTestOwner::NewItem(const std::wstring& url, const std::w
     choice = collisionChoice;
   };
   item->OnStateChange = [this](TDownloadItem& i) { states.push_back(i.state); };
-  // The main window's factory: an HTTP thread with the engine set up from the options.
+  // The main window's factory: the page-archive thread when the item asks for it (StartTick
+  // 0), an FTP thread for ftp: (unless told to give HTTP threads for everything, as an HTTP
+  // proxy carrying FTP would), an HTTP thread otherwise; engines set up from the options.
   item->OnCreateThread = [this](TDownloadItem& i, const std::wstring& url, std::unique_ptr<TTransferThread>& thread) {
     threadURLs.push_back(url);
     auto engine = std::make_unique<THTTPSend>();
     engine->Timeout = timeoutMs;
     engine->UserAgent = "Quarrow-test";
-    thread = std::make_unique<THTTPThread>(static_cast<uint8_t>(i.methodType + 1), std::move(engine), url);
+    if (i.StartTick == 0) {
+      thread = std::make_unique<TMHTDownloadThread>(url, std::move(engine));
+    } else if (url.compare(0, 4, L"ftp:") == 0 && !httpForEverything) {
+      auto ftp = std::make_unique<TFTPThread>(url);
+      ftp->Client->Password = "quarrow@example.invalid";
+      ftp->Client->Timeout = timeoutMs;
+      thread = std::move(ftp);
+    } else {
+      thread = std::make_unique<THTTPThread>(static_cast<uint8_t>(i.methodType + 1), std::move(engine), url);
+    }
   };
   return *item;
 }
@@ -80,3 +93,13 @@ bool TTransferTestOwner::LogHas(const std::wstring& line) const {
 }
 
 DWORD AttributesOf(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }
+
+bool IsHidden(const std::wstring& path) {
+  DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN);
+}
+
+void WriteHidden(const std::wstring& path, const std::string& bytes) {
+  WriteBytes(path, bytes);
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+}

@@ -29,6 +29,7 @@ public:
   std::wstring progressTemplate = L"%dls%/%tds% %uni1% %spd% %uni2%/s %rem%";
   int collisionChoice = 0;
   int timeoutMs = 10000;
+  bool httpForEverything = false;
 
   // ---- what the owner saw ----
   int collisionsAsked = 0;
@@ -59,3 +60,6 @@ public:
 
 // Attributes of a file; INVALID_FILE_ATTRIBUTES when it does not exist.
 DWORD AttributesOf(const std::wstring& path);
+bool IsHidden(const std::wstring& path);
+// A partial download as an earlier attempt leaves it: hidden.
+void WriteHidden(const std::wstring& path, const std::string& bytes);

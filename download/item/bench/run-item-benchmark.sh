@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Downloads a 1 GiB file from the bench's nginx over HTTP and from its vsftpd over FTP three
+# ways: through a download item (item_benchmark.exe item: thread, events, progress lines, the
+# item's file handling), through the bare engine on one thread (item_benchmark.exe engine), and
+# with Linux curl; prints the speeds side by side and the item's share of the engine's speed.
+# A measurement, not a test.
+#   download/item/bench/run-item-benchmark.sh [build-dir] [runs]
+# build-dir defaults to $QUARROW_BUILD_DIR or "build"; each client runs `runs` times (default 3)
+# per protocol, alternating, and the best run of each counts.
+set -euo pipefail
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
+cd "$ROOT"
+BUILD_DIR=${1:-${QUARROW_BUILD_DIR:-build}}
+RUNS=${2:-3}
+SIZE=$((1024 * 1024 * 1024))
+case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$ROOT/$BUILD_DIR" ;; esac
+HTTP_PEERS=$BUILD_DIR/tests/peers/item-bench-http
+FTP_PEERS=$BUILD_DIR/tests/peers/item-bench-ftp
+WORK=$BUILD_DIR/item-bench
+
+command -v curl >/dev/null || { echo "run-item-benchmark.sh: curl is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+cmake --build "$BUILD_DIR" --target item_benchmark >/dev/null
+
+source scripts/wine-env.sh
+
+cleanup() {
+  rm -rf "$WORK"
+  bash tests/peers/stop.sh "$HTTP_PEERS" >/dev/null 2>&1 || true
+  bash tests/peers/stop.sh "$FTP_PEERS" >/dev/null 2>&1 || true
+  rm -rf "$HTTP_PEERS/www" "$FTP_PEERS/root"
+  wineserver -k >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+bash tests/peers/start.sh "$HTTP_PEERS" >/dev/null
+bash tests/peers/ftp/start-ftp.sh "$FTP_PEERS" >/dev/null
+value() { sed -n "s/^$2=//p" "$1/run/peers.env"; }
+HTTP_URL="http://127.0.0.1:$(value "$HTTP_PEERS" HTTP_PORT)/bench-1g.bin"
+FTP_URL="ftp://127.0.0.1:$(value "$FTP_PEERS" FTP_PORT)/bench-1g.bin"
+HTTP_DOCUMENT=$(value "$HTTP_PEERS" DOCROOT)/bench-1g.bin
+FTP_DOCUMENT=$(value "$FTP_PEERS" FTP_ROOT)/anon/bench-1g.bin
+wineserver -p >/dev/null 2>&1
+wine cmd /c exit >/dev/null 2>&1 || true
+
+mkdir -p "$WORK"
+head -c "$SIZE" /dev/urandom > "$HTTP_DOCUMENT"
+cp "$HTTP_DOCUMENT" "$FTP_DOCUMENT"
+chmod a+r "$HTTP_DOCUMENT" "$FTP_DOCUMENT"
+cat "$HTTP_DOCUMENT" "$FTP_DOCUMENT" > /dev/null  # in the page cache before the first client reads
+OURS_FILE=$WORK/ours.bin
+CURL_FILE=$WORK/curl.bin
+OURS_WINDOWS=$(winepath -w "$OURS_FILE" 2>/dev/null)
+
+# Prints the seconds of one download by our program; fails on a short or failed one.
+run_ours() {  # item|engine url
+  local line bytes
+  rm -f "$OURS_FILE"
+  line=$(wine "$BUILD_DIR/download/item_benchmark.exe" "$1" "$2" "$OURS_WINDOWS" | tr -d '\r')
+  bytes=$(sed -n 's/.*bytes=\([0-9]*\).*/\1/p' <<<"$line")
+  [ "$bytes" = "$SIZE" ] && cmp -s "$OURS_FILE" "$3" || { echo "$1 download failed: $line" >&2; exit 1; }
+  rm -f "$OURS_FILE"
+  sed -n 's/.*seconds=\([0-9.]*\).*/\1/p' <<<"$line"
+}
+
+run_curl() {  # url
+  local result
+  result=$(curl -s -S -o "$CURL_FILE" -w '%{time_total} %{size_download}' "$1")
+  [ "${result#* }" = "$SIZE" ] || { echo "curl failed: $result" >&2; exit 1; }
+  rm -f "$CURL_FILE"
+  echo "${result% *}"
+}
+
+best() { sort -g | head -n 1; }
+
+echo "1 GiB on 127.0.0.1 (nginx, vsftpd), best of $RUNS runs; MB = 10^6 bytes"
+for protocol in http ftp; do
+  if [ $protocol = http ]; then url=$HTTP_URL; document=$HTTP_DOCUMENT; else url=$FTP_URL; document=$FTP_DOCUMENT; fi
+  item_runs=() engine_runs=() curl_runs=()
+  for _ in $(seq 1 "$RUNS"); do
+    item_runs+=("$(run_ours item "$url" "$document")")
+    engine_runs+=("$(run_ours engine "$url" "$document")")
+    curl_runs+=("$(run_curl "$url")")
+  done
+  python3 - "$protocol" "$(printf '%s\n' "${item_runs[@]}" | best)" "$(printf '%s\n' "${engine_runs[@]}" | best)" \
+    "$(printf '%s\n' "${curl_runs[@]}" | best)" "$SIZE" <<'PY'
+import sys
+label, item, engine, curl, size = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5])
+mb = size / 1e6
+share = engine / item
+print("%-4s item %7.1f MB/s   engine %7.1f MB/s   curl %7.1f MB/s   item/engine %.3f (within 5%%: %s)   item/curl %.2f"
+      % (label, mb / item, mb / engine, mb / curl, share, "yes" if share >= 0.95 else "NO", curl / item))
+PY
+done
