@@ -1,10 +1,12 @@
 // Downloads one URL into a file through a download item (item -> transfer thread -> engine ->
-// file, progress lines on, events on the GUI thread) or through the bare engine on the main
-// thread (no thread, no events, no item), and prints how long it took. run-item-benchmark.sh
-// runs both beside curl.
+// file, progress lines on, events on the GUI thread), through the bare transfer thread (its
+// progress events counted, nothing else), or through the bare engine on the main thread (no
+// thread, no events, no item), and prints how long it took. run-item-benchmark.sh runs them
+// beside curl.
 //
-//   item_benchmark.exe item|engine URL FILE
-// Prints one line: bytes=N seconds=S cpu=C state=STATE lines=L
+//   item_benchmark.exe item|thread|engine URL FILE
+// Prints one line: bytes=N seconds=S cpu=C state=STATE lines=L (progress lines of the item,
+// progress events of the bare thread)
 #include <windows.h>
 
 #include <cstdio>
@@ -75,6 +77,42 @@ TResult ThroughItem(const std::wstring& url, const std::wstring& file) {
   return result;
 }
 
+TResult ThroughThread(const std::wstring& url, const std::wstring& file) {
+  TSynchronizer synchronizer;
+  TResult result;
+  bool done = false;
+  std::unique_ptr<TTransferThread> thread;
+  if (IsFtp(url)) {
+    auto ftp = std::make_unique<TFTPThread>(url);
+    ftp->Client->Password = "bench@example.invalid";
+    ftp->Client->DataStream = std::make_unique<TFileStream>(file, TFileMode::Create);
+    ftp->OnProgress = [&](TFTPThread&, int64_t, int64_t) { ++result.lines; };
+    ftp->OnTerminate = [&](TThread& sender) {
+      auto& t = static_cast<TFTPThread&>(sender);
+      t.Client->DataStream.reset();
+      result.state = t.ReturnValue == TFTPThread::resultSucceeded ? 4 : 6;
+      done = true;
+    };
+    thread = std::move(ftp);
+  } else {
+    auto http = std::make_unique<THTTPThread>(THTTPThread::methodGet, nullptr, url);
+    http->OnGetStream = [&](THTTPThread&, const std::string&, std::unique_ptr<TStream>& stream) {
+      stream = std::make_unique<TFileStream>(file, TFileMode::Create);
+    };
+    http->OnProgress = [&](THTTPThread&, int64_t, int64_t) { ++result.lines; };
+    http->OnTerminate = [&](TThread& sender) {
+      auto& t = static_cast<THTTPThread&>(sender);
+      t.ResponseStream.reset();
+      result.state = t.Engine->ResultClass() == 2 ? 4 : 6;
+      done = true;
+    };
+    thread = std::move(http);
+  }
+  TThread::Launch(std::move(thread));
+  ProcessMessagesUntil([&] { return done; }, 3600 * 1000);
+  return result;
+}
+
 TResult ThroughEngine(const std::wstring& url, const std::wstring& file) {
   TResult result;
   bool ok = false;
@@ -107,12 +145,14 @@ int64_t FileSize(const std::wstring& file) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: item_benchmark item|engine URL FILE\n");
+    std::fprintf(stderr, "usage: item_benchmark item|thread|engine URL FILE\n");
     return 2;
   }
   const std::wstring mode = argv[1], url = argv[2], file = argv[3];
   const double cpu0 = ProcessCpu(), start = Seconds();
-  TResult result = mode == L"engine" ? ThroughEngine(url, file) : ThroughItem(url, file);
+  TResult result = mode == L"engine"   ? ThroughEngine(url, file)
+                   : mode == L"thread" ? ThroughThread(url, file)
+                                       : ThroughItem(url, file);
   const double seconds = Seconds() - start, cpu = ProcessCpu() - cpu0;
   std::printf("bytes=%lld seconds=%.3f cpu=%.3f state=%d lines=%d\n", static_cast<long long>(FileSize(file)), seconds,
               cpu, result.state, result.lines);

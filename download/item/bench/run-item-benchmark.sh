@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Downloads a 1 GiB file from the bench's nginx over HTTP and from its vsftpd over FTP three
+# Downloads a 1 GiB file from the bench's nginx over HTTP and from its vsftpd over FTP four
 # ways: through a download item (item_benchmark.exe item: thread, events, progress lines, the
-# item's file handling), through the bare engine on one thread (item_benchmark.exe engine), and
-# with Linux curl; prints the speeds side by side and the item's share of the engine's speed.
+# item's file handling), through the bare transfer thread (item_benchmark.exe thread), through
+# the bare engine on one thread (item_benchmark.exe engine), and with Linux curl; prints the
+# speeds side by side, the item's share of the bare thread's and of the engine's speed.
 # A measurement, not a test.
 #   download/item/bench/run-item-benchmark.sh [build-dir] [runs]
 # build-dir defaults to $QUARROW_BUILD_DIR or "build"; each client runs `runs` times (default 3)
@@ -75,19 +76,32 @@ best() { sort -g | head -n 1; }
 echo "1 GiB on 127.0.0.1 (nginx, vsftpd), best of $RUNS runs; MB = 10^6 bytes"
 for protocol in http ftp; do
   if [ $protocol = http ]; then url=$HTTP_URL; document=$HTTP_DOCUMENT; else url=$FTP_URL; document=$FTP_DOCUMENT; fi
-  item_runs=() engine_runs=() curl_runs=()
-  for _ in $(seq 1 "$RUNS"); do
-    item_runs+=("$(run_ours item "$url" "$document")")
-    engine_runs+=("$(run_ours engine "$url" "$document")")
-    curl_runs+=("$(run_curl "$url")")
+  item_runs=() thread_runs=() engine_runs=() curl_runs=()
+  # The order turns each round, and every download starts with the disk's write-back done, so
+  # that no client always pays for the one before it.
+  for round in $(seq 1 "$RUNS"); do
+    for client in $(printf 'item\nthread\nengine\ncurl\n' | tail -n +$(( (round - 1) % 4 + 1 )); printf 'item\nthread\nengine\ncurl\n' | head -n $(( (round - 1) % 4 ))); do
+      sync
+      case $client in
+        item) item_runs+=("$(run_ours item "$url" "$document")") ;;
+        thread) thread_runs+=("$(run_ours thread "$url" "$document")") ;;
+        engine) engine_runs+=("$(run_ours engine "$url" "$document")") ;;
+        curl) curl_runs+=("$(run_curl "$url")") ;;
+      esac
+    done
   done
-  python3 - "$protocol" "$(printf '%s\n' "${item_runs[@]}" | best)" "$(printf '%s\n' "${engine_runs[@]}" | best)" \
+  echo "$protocol runs (s): item ${item_runs[*]} | thread ${thread_runs[*]} | engine ${engine_runs[*]} | curl ${curl_runs[*]}"
+  python3 - "$protocol" "$(printf '%s\n' "${item_runs[@]}" | best)" "$(printf '%s\n' "${thread_runs[@]}" | best)" \
+    "$(printf '%s\n' "${engine_runs[@]}" | best)" \
     "$(printf '%s\n' "${curl_runs[@]}" | best)" "$SIZE" <<'PY'
 import sys
-label, item, engine, curl, size = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5])
+label = sys.argv[1]
+item, thread, engine, curl = (float(v) for v in sys.argv[2:6])
+size = int(sys.argv[6])
 mb = size / 1e6
-share = engine / item
-print("%-4s item %7.1f MB/s   engine %7.1f MB/s   curl %7.1f MB/s   item/engine %.3f (within 5%%: %s)   item/curl %.2f"
-      % (label, mb / item, mb / engine, mb / curl, share, "yes" if share >= 0.95 else "NO", curl / item))
+print("%-4s item %6.1f MB/s   thread %6.1f MB/s   engine %6.1f MB/s   curl %6.1f MB/s"
+      % (label, mb / item, mb / thread, mb / engine, mb / curl))
+print("     item/thread %.3f   item/engine %.3f (within 5%%: %s)   item/curl %.2f"
+      % (thread / item, engine / item, "yes" if engine / item >= 0.95 else "NO", curl / item))
 PY
 done

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/FileStream.h"
 #include "common/TextCodec.h"
 #include "download/item/DownloadItem.h"
 #include "download/item/tests/TransferTestOwner.h"
@@ -153,4 +154,39 @@ TEST_F(FtpTransfer, HttpRedirectToFtpRestartsTheAttemptAsFtp) {
   ASSERT_EQ(2u, owner.threadURLs.size());
   ASSERT_EQ(isComplete, item.state) << WideToUtf8(item.text);
   EXPECT_EQ(FtpFile("anon/root.bin"), ReadBytes(item.fileName));
+}
+
+namespace {
+
+// The last `count` bytes of a file, without reading the rest.
+std::string ReadTail(const std::wstring& path, int64_t count) {
+  TFileStream stream(path, TFileMode::OpenRead);
+  stream.SetPosition(stream.Size() - count);
+  std::string bytes(static_cast<size_t>(count), '\0');
+  stream.ReadBuffer(&bytes[0], bytes.size());
+  return bytes;
+}
+
+}  // namespace
+
+TEST_F(FtpTransfer, FileBeyondFourGigabytesResumesWithRightFigures) {
+  const int64_t size = std::stoll(TPeerConfig::Get().Value("FTP_HUGE_SIZE"));
+  ASSERT_GT(size, int64_t(4) << 30);
+  TDownloadItem& item = owner.NewItem(FtpUrl("FTP_PORT", "/huge/huge.bin"), L"huge.bin");
+  // A partial file that lacks its last 128 KiB (sparse on the disk below, as the server's is).
+  {
+    TFileStream partial(item.fileName, TFileMode::Create, FILE_ATTRIBUTE_HIDDEN);
+    partial.SetSize(size - 128 * 1024);
+  }
+  ASSERT_TRUE(owner.RunAttempt());
+  ASSERT_EQ(isComplete, item.state) << WideToUtf8(item.text);
+  EXPECT_TRUE(owner.LogHas(L"Request: REST " + std::to_wstring(size - 160 * 1024)));
+  // Positions past 4 GiB reached the progress line whole (the thread reports while reading,
+  // not necessarily the last position).
+  EXPECT_GT(item.LastPosition, int64_t(4) << 30);
+  EXPECT_LE(item.LastPosition, size);
+  EXPECT_EQ(100, item.progress);
+  EXPECT_EQ(size, TFileStream(item.fileName, TFileMode::OpenRead).Size());
+  // What was fetched again: the last 160 KiB, in its place.
+  EXPECT_TRUE(ReadTail(FtpFilePath("anon/huge/huge.bin"), 160 * 1024) == ReadTail(item.fileName, 160 * 1024));
 }
