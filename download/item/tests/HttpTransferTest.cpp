@@ -168,6 +168,18 @@ TEST_F(HttpTransfer, AbortKeepsThePartialFileHiddenCancelDeletesIt) {
   }
 }
 
+TEST_F(HttpTransfer, CancelNeverDeletesAFileThatIsNotOurs) {
+  // The server never answers; meanwhile a file of the user's appears under the target name.
+  TDownloadItem& item = owner.NewItem(ScriptedUrl("/stall"), L"users.txt");
+  item.Start(item.location);
+  owner.Pump(300);
+  WriteBytes(item.fileName, "the user's own");
+  item.Cancel();
+  ASSERT_TRUE(owner.WaitIdle(10000));
+  EXPECT_EQ(isAborted, item.state);
+  EXPECT_EQ("the user's own", ReadBytes(item.fileName));
+}
+
 TEST_F(HttpTransfer, AbortOfWaitingItems) {
   owner.retryNumber = 1;
   TDownloadItem& item = owner.NewItem(NginxUrl("/small.txt"), L"w.txt");
@@ -242,6 +254,34 @@ TEST_F(HttpTransfer, ServerSuggestedNamesStayInTheTargetFolder) {
     EXPECT_EQ(owner.folder.File(L"in\\from-url.bin"), item.fileNameOrg);
   }
   EXPECT_FALSE(PathExists(owner.folder.File(L"evil.txt")));
+}
+
+// The stream handler itself, with names no engine would pass on: whatever the server says, the
+// file is made in the target folder.
+TEST_F(HttpTransfer, StreamHandlerKeepsAnyServerNameInTheFolder) {
+  const struct {
+    std::string suggested;
+    std::wstring expected;
+  } cases[] = {
+      {"..\\..\\evil.txt", L"evil.txt"},
+      {"../../up.txt", L"up.txt"},
+      {"C:\\Windows\\win.ini", L"win.ini"},
+      {"NUL", L"_NUL"},
+      {"trailing. . ", L"trailing"},
+  };
+  CreateDirectoryW(owner.folder.File(L"in").c_str(), nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suggested);
+    TDownloadItem& item = owner.NewItem(NginxUrl("/never-asked"), L"in\\from-url.bin");
+    THTTPThread thread(THTTPThread::methodGet, nullptr, item.location);  // never started
+    std::unique_ptr<TStream> stream;
+    item.HTTPThreadGetResponseStream(thread, c.suggested, stream);
+    ASSERT_TRUE(stream);
+    stream.reset();
+    EXPECT_EQ(owner.folder.File(L"in\\" + c.expected), item.fileName);
+    EXPECT_TRUE(IsHidden(item.fileName));
+    DeleteFileW(item.fileName.c_str());
+  }
 }
 
 TEST_F(HttpTransfer, HtmlPageGetsAnHtmlExtensionUnlessNamedByTheServer) {
