@@ -21,8 +21,6 @@ std::wstring StateText(int state) {
 
 TDownloadItem::TDownloadItem(std::unique_ptr<TLogTree> log) : Log(std::move(log)) {}
 
-TDownloadItem::~TDownloadItem() = default;
-
 void TDownloadItem::SetState(int newState) {
   try {
     ApplyState(newState);

@@ -14,6 +14,11 @@
 #include "download/log/LogTree.h"
 #include "net/transfer/TransferThread.h"
 
+class TStream;
+class THTTPThread;
+class TFTPThread;
+class TMHTDownloadThreadCI;
+
 // Item states.
 enum TItemState : uint8_t {
   isIdle = 0,
@@ -46,9 +51,13 @@ public:
   using TCollisionEvent = std::function<void(TDownloadItem& item, int& choice)>;
   using TStateChangeEvent = std::function<void(TDownloadItem& item)>;
   using TGetValueEvent = std::function<void(TDownloadItem& item, int kind, TVariant& value, int key)>;
-  using TCreateThreadEvent = std::function<void(TDownloadItem& item, const std::wstring& url, TTransferThread*& thread)>;
+  // Stores a new, suspended transfer thread for the URL; the item wires it and starts it.
+  using TCreateThreadEvent =
+      std::function<void(TDownloadItem& item, const std::wstring& url, std::unique_ptr<TTransferThread>& thread)>;
 
   explicit TDownloadItem(std::unique_ptr<TLogTree> log);
+  // A running transfer is detached from the item (none of its events reaches it any more) and
+  // aborted; it ends and frees itself on its own.
   ~TDownloadItem();
   TDownloadItem(const TDownloadItem&) = delete;
   TDownloadItem& operator=(const TDownloadItem&) = delete;
@@ -63,6 +72,43 @@ public:
   void MoveToFolder(const std::wstring& folder);
   bool IsIdle() const { return Thread == nullptr; }
   void AddLog(const std::wstring& type, const std::wstring& text);
+
+  // ---- transfer control (GUI thread) ----
+  // The scheduler's entry for a waiting item (state 1) and, once a second, for one waiting to
+  // retry (state 7): counts the retry wait down and starts the attempt when it has run out.
+  // Raises "TDownloadItem.StartQueued" on any failure inside.
+  void StartQueued();
+  // One attempt for `url`: prepares the target (resumes a hidden partial file, settles an
+  // existing one with OnCollision), gets a thread from OnCreateThread, wires and starts it.
+  // Failures become states 5 or 6 with the reason in `text`; never raises for them.
+  void Start(const std::wstring& url);
+  // Waiting items go idle, items waiting to retry go to 5, a running transfer is aborted and
+  // its end makes state 5 (the partial file stays, hidden). Raises "TDownloadItem.Abort;".
+  void Abort();
+  // Abort, and the partial file is deleted when the transfer ends. Raises "TDownloadItem.Cancel;".
+  void Cancel();
+
+  // ---- handlers of the transfer threads' events (GUI thread, the transfer waits) ----
+  // The response headers are in: settles the target name (server's name, redirect target,
+  // HTML and archive extensions) and the existing file, and hands out the stream the body goes
+  // to, or none (the request then ends).
+  void HTTPThreadGetResponseStream(THTTPThread& thread, const std::string& suggestedName,
+                                   std::unique_ptr<TStream>& stream);
+  // Progress of HTTP and FTP transfers: percent and the progress line, at most once a second
+  // and always for the final position.
+  void HTTPThreadProgress(TTransferThread& thread, int64_t position, int64_t total);
+  // The HTTP transfer has ended: its result becomes the item's state.
+  void HTTPThreadTerminate(THTTPThread& thread);
+  // The request text and the response headers into the item's log.
+  void HTTPThreadRequest(THTTPThread& thread);
+  void HTTPThreadResponse(THTTPThread& thread);
+  void HTTPThreadBodyBegin(THTTPThread& thread);
+  // The FTP transfer has ended: its result becomes the item's state; the partial file stays.
+  void FTPThreadTerminate(TFTPThread& thread);
+  // The FTP control traffic into the item's log.
+  void FTPThreadMonitor(TFTPThread& thread);
+  // The page archive has been written, or has failed with a reason.
+  void MHTThreadTerminate(TMHTDownloadThreadCI& thread);
 
   // Option answers through OnGetValue; an empty answer reads as 0, false or "".
   int32_t GetIntegerValue(int key);
@@ -106,6 +152,23 @@ public:
 
 private:
   void ApplyState(int newState);
+  void StartAttempt(const std::wstring& url, bool ftpRestart);
+  void LaunchThread(std::unique_ptr<TTransferThread> thread);
+  void WireHttpThread(THTTPThread& thread, std::unique_ptr<TStream> resumeStream);
+  bool WireFtpThread(TFTPThread& thread, std::unique_ptr<TStream> resumeStream);
+  void HandOverToArchive();
+  void DetachThread();
+  bool SettleExistingTarget(std::unique_ptr<TStream>& resumeStream);
+  bool ApplyResponseName(THTTPThread& thread, const std::string& suggestedName);
+  std::unique_ptr<TStream> OpenResponseTarget(THTTPThread& thread);
+  void FinishHttpSuccess(THTTPThread& thread);
+  void FinishHttpFailure(THTTPThread& thread);
+  void DecodeFinishedName();
+  void ApplyServerTime(const std::wstring& lastModified);
+  std::wstring CollisionPattern();
+
+  // The current attempt restarted an HTTP transfer as FTP: a second such restart fails instead.
+  bool ftpRestarted_ = false;
   TVariant QueryValue(int kind, int key);
 };
 

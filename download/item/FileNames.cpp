@@ -140,3 +140,24 @@ std::wstring NumberedName(const std::wstring& path, const std::wstring& pattern)
   }
   throw Exception(L"空いているファイル名が見つかりません: " + path);
 }
+
+static int HexValue(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return c - L'0';
+  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+  return -1;
+}
+
+std::wstring DecodePercent(const std::wstring& name) {
+  std::wstring out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    wchar_t c = name[i];
+    // A decoded "%" may open an escape of its own: a name escaped twice comes out plain.
+    while (c == L'%' && i + 2 < name.size() && HexValue(name[i + 1]) >= 0 && HexValue(name[i + 2]) >= 0) {
+      c = static_cast<wchar_t>(HexValue(name[i + 1]) * 16 + HexValue(name[i + 2]));
+      i += 2;
+    }
+    out += c;
+  }
+  return out;
+}

@@ -30,5 +30,11 @@ TSplitName SplitExtension(const std::wstring& name);
 // a name that cannot be created ("yyyy/mm/dd", "hh:nn") raises Exception naming the pattern.
 std::wstring NumberedName(const std::wstring& path, const std::wstring& pattern);
 
+// "%" followed by two hexadecimal digits becomes the character of that code (no UTF-8 decoding);
+// a "%" so decoded that is followed by two more hexadecimal digits is decoded as well, so
+// "%2541" becomes "A". Everything else is copied. The result may hold any character, path
+// separators included: make it safe before it names a file.
+std::wstring DecodePercent(const std::wstring& name);
+
 // True when the classes root has a key of exactly this name (".tar").
 bool IsRegisteredFileType(const std::wstring& extension);

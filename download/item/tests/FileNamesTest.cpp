@@ -169,3 +169,22 @@ TEST(FileNames, NumberPatternsThatMakeNoFileNameAreRefused) {
   EXPECT_EQ(folder.Path(), dated.substr(0, folder.Path().size()));
   EXPECT_EQ(std::wstring::npos, dated.find_first_of(L"/:", 2));
 }
+
+TEST(FileNames, DecodePercent) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* decoded;
+  } cases[] = {
+      {L"a%20b.zip", L"a b.zip"},
+      {L"%2541.txt", L"A.txt"},          // escaped twice
+      {L"%252541", L"A"},
+      {L"%e3%81%82", L"\u00e3\u0081\u0082"},  // bytes become characters one by one
+      {L"100%", L"100%"},                // too short for an escape
+      {L"%4", L"%4"},
+      {L"%zz%4G", L"%zz%4G"},            // not hexadecimal
+      {L"%25", L"%"},
+      {L"%2525", L"%"},                  // a decoded "%" before two digits opens one more escape
+      {L"..%5C..%5Cevil.txt", L"..\\..\\evil.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.decoded, DecodePercent(c.name)) << c.name;
+}
