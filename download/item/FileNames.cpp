@@ -1,6 +1,6 @@
 #include "download/item/FileNames.h"
 
-#include <windows.h>
+#include "common/Handles.h"
 
 #include <cstdint>
 
@@ -84,9 +84,9 @@ std::wstring SafeFileName(const std::wstring& name) {
 }
 
 bool IsRegisteredFileType(const std::wstring& extension) {
-  HKEY key;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, extension.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
+  HKEY opened;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, extension.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+  const UniqueKey key(opened);
   return true;
 }
 

@@ -1,6 +1,6 @@
 #include "download/item/DownloadItem.h"
 
-#include <windows.h>
+#include "common/Handles.h"
 
 #include <gtest/gtest.h>
 
@@ -182,17 +182,16 @@ TEST(DownloadItem, SetFileNameNeverLeavesTheFolderNorOpensADevice) {
     item.SetFileName(folder.Path() + name);
     ASSERT_EQ(folder.Path(), item.fileName.substr(0, folder.Path().size())) << name;
     const std::wstring part = item.fileName.substr(folder.Path().size());
-    HANDLE file = CreateFileW(item.fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file) << name << L" -> " << part;
-    DWORD written = 0;
-    EXPECT_TRUE(WriteFile(file, "x", 1, &written, nullptr));
-    CloseHandle(file);
+    {
+      UniqueFile file(CreateFileW(item.fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+      ASSERT_TRUE(file) << name << L" -> " << part;
+      DWORD written = 0;
+      EXPECT_TRUE(WriteFile(file.Get(), "x", 1, &written, nullptr));
+    }
     // The entry is found in the folder under exactly the name the item holds: Windows neither
     // dropped characters from it nor sent the bytes to a device.
     WIN32_FIND_DATAW entry;
-    HANDLE find = FindFirstFileW(item.fileName.c_str(), &entry);
-    ASSERT_NE(INVALID_HANDLE_VALUE, find) << name << L" -> " << part;
-    FindClose(find);
+    ASSERT_TRUE(UniqueFind(FindFirstFileW(item.fileName.c_str(), &entry))) << name << L" -> " << part;
     EXPECT_EQ(part, std::wstring(entry.cFileName)) << name;
     EXPECT_FALSE(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) << name;
     EXPECT_EQ(1u, entry.nFileSizeLow) << name;
@@ -200,13 +199,12 @@ TEST(DownloadItem, SetFileNameNeverLeavesTheFolderNorOpensADevice) {
   }
   // Nothing landed anywhere else: the folder holds the files made and no more.
   WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW((folder.Path() + L"*").c_str(), &entry);
-  ASSERT_NE(INVALID_HANDLE_VALUE, find);
+  UniqueFind find(FindFirstFileW((folder.Path() + L"*").c_str(), &entry));
+  ASSERT_TRUE(find);
   size_t files = 0;
   do {
     if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
+  } while (FindNextFileW(find.Get(), &entry));
   std::sort(made.begin(), made.end());
   EXPECT_EQ(static_cast<size_t>(std::unique(made.begin(), made.end()) - made.begin()), files);
   EXPECT_FALSE(PathExists(folder.Path() + L"..\\up.txt"));

@@ -1,6 +1,6 @@
 #include "download/item/FileNames.h"
 
-#include <windows.h>
+#include "common/Handles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@ class TRegisteredTypes {
 public:
   void Register(const std::wstring& extension) {
     if (IsRegisteredFileType(extension)) return;
-    HKEY key;
+    HKEY created;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CLASSES_ROOT, extension.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                                             &key, nullptr));
-    RegCloseKey(key);
+                                             &created, nullptr));
+    const UniqueKey key(created);
     added_.push_back(extension);
   }
   ~TRegisteredTypes() {

@@ -1,6 +1,6 @@
 // A download item fetching over HTTP and HTTPS from the bench's nginx and scripted server, end
 // to end: the item, its owner's callbacks, the real transfer thread, real files.
-#include <windows.h>
+#include "common/Handles.h"
 
 #include <gtest/gtest.h>
 
@@ -544,14 +544,13 @@ TEST_F(HttpTransfer, ServerTimeStampsTheFileWhenAsked) {
   WriteDocument("stamped.txt", "time");
   // An old, odd-second time on the served document: nginx sends it as Last-Modified.
   {
-    HANDLE file = CreateFileW(DocumentPath("stamped.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    UniqueFile file(CreateFileW(DocumentPath("stamped.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file);
     SYSTEMTIME st = {2001, 2, 0, 3, 4, 5, 7, 0};
     FILETIME ft;
     SystemTimeToFileTime(&st, &ft);
-    SetFileTime(file, nullptr, nullptr, &ft);
-    CloseHandle(file);
+    SetFileTime(file.Get(), nullptr, nullptr, &ft);
   }
   for (bool stamping : {true, false}) {
     SCOPED_TRACE(stamping);
