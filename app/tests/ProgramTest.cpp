@@ -1,0 +1,167 @@
+// Quarrow.exe as a user and other programs meet it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "app/main/CommandIds.h"
+#include "app/tests/ProgramFixture.h"
+#include "common/FileSystem.h"
+#include "download/queue/DownloadItemList.h"
+
+namespace {
+
+std::unique_ptr<TDownloadItem> Item(const std::wstring& name, int state) {
+  auto item = std::make_unique<TDownloadItem>(nullptr);
+  item->location = L"http://127.0.0.1/" + name;
+  item->fileName = L"C:\\dl\\" + name;
+  item->state = static_cast<uint8_t>(state);
+  item->stateText = L"before";
+  return item;
+}
+
+// The message box a process shows: its text, found among that process's dialog windows.
+HWND FindMessageBoxOf(DWORD processId) {
+  for (int i = 0; i < 200; ++i) {
+    HWND found = nullptr;
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); w; w = FindWindowExW(nullptr, w, L"#32770", nullptr)) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(w, &owner);
+      if (owner == processId) found = w;
+    }
+    if (found) return found;
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+void SaveQueue(const TProgramFolder& program, std::vector<std::unique_ptr<TDownloadItem>> items) {
+  TDownloadItemList queue(true);
+  for (auto& item : items) queue.Add(std::move(item));
+  queue.SaveToFile(program.QueueFile());
+}
+
+std::vector<std::unique_ptr<TDownloadItem>> Items(std::initializer_list<std::pair<const wchar_t*, int>> list) {
+  std::vector<std::unique_ptr<TDownloadItem>> items;
+  for (const auto& [name, state] : list) items.push_back(Item(name, state));
+  return items;
+}
+
+// Starts the program on the queue in its folder; its window once the queue's rows are shown.
+HWND StartOnQueue(TProgramFolder& program, UniqueHandle& process, int rows) {
+  process = program.Start();
+  HWND window = program.WaitForMainWindow();
+  return window && program.WaitForRowCount(window, rows) ? window : nullptr;
+}
+
+}  // namespace
+
+TEST(Program, FindsItselfByPropertyAndAnswersTheBrowserQuery) {
+  TProgramFolder program;
+  UniqueHandle process = program.Start();
+  HWND window = program.WaitForMainWindow();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(0, SendMessageW(window, RegisterWindowMessageW(L"WM_GETIEHANDLE"), 0, 0));  // no browser tracked
+  EXPECT_EQ(L"Quarrow", WindowText(window));
+  EXPECT_EQ(0u, program.Close(window, process.Get()));
+}
+
+TEST(Program, SecondStartHandsItsRequestOverAndEnds) {
+  TProgramFolder program;
+  UniqueHandle first = program.Start({L"http://127.0.0.1/own.bin"});
+  HWND window = program.WaitForMainWindow();
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(program.WaitForLogLine(window, L"要求を受け付けました: http://127.0.0.1/own.bin"));
+
+  UniqueHandle second = program.Start({L"http://127.0.0.1/handed.bin", L"", L"X-A: 1\\nX-B: 2", L"post"});
+  ASSERT_TRUE(WaitForExit(second.Get()));
+  DWORD code = 1;
+  GetExitCodeProcess(second.Get(), &code);
+  EXPECT_EQ(0u, code);
+  EXPECT_TRUE(program.WaitForLogLine(window, L"要求を受け付けました: http://127.0.0.1/handed.bin"));
+
+  UniqueHandle dash = program.Start({L"-embedding"});
+  ASSERT_TRUE(WaitForExit(dash.Get()));
+  EXPECT_TRUE(program.WaitForLogLine(window, L"要求を無視しました: -embedding"));
+
+  UniqueHandle empty = program.Start();
+  ASSERT_TRUE(WaitForExit(empty.Get()));  // a second start without arguments just ends
+  EXPECT_EQ(0u, program.Close(window, first.Get()));
+}
+
+TEST(Program, TooLongRequestIsRefusedWithItsMessageAndNothingArrives) {
+  TProgramFolder program;
+  UniqueHandle first = program.Start();
+  HWND window = program.WaitForMainWindow();
+  ASSERT_TRUE(window);
+  // 490 characters plus CR LF is 492 units: the longest request that fits.
+  std::wstring fits = L"http://127.0.0.1/" + std::wstring(490 - 17, L'a');
+  UniqueHandle second = program.Start({fits});
+  ASSERT_TRUE(WaitForExit(second.Get()));
+  EXPECT_TRUE(program.WaitForLogLine(window, L"要求を受け付けました: " + fits));
+
+  UniqueHandle tooLong = program.Start({fits + L"b"});
+  HWND box = FindMessageBoxOf(GetProcessId(tooLong.Get()));
+  ASSERT_TRUE(box);
+  EXPECT_EQ(L"共有メモリを逸脱した書き込み", WindowText(GetDlgItem(box, 0xFFFF)));
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitForExit(tooLong.Get()));
+  EXPECT_EQ(std::wstring::npos, program.LogPaneText(window).find(fits + L"b"));
+  EXPECT_EQ(0u, program.Close(window, first.Get()));
+}
+
+TEST(Program, KilledWithWaitingItemsRestartsThemAsAborted) {
+  TProgramFolder program;
+  SaveQueue(program, Items({{L"waiting.bin", 1}, {L"idle.bin", 0}, {L"done.bin", 4}, {L"retry.bin", 7}, {L"failed.bin", 6}}));
+  UniqueHandle first, again;
+  ASSERT_TRUE(StartOnQueue(program, first, 5));
+  EXPECT_TRUE(PathExists(program.File(L"lastcode.dat")));
+  program.Kill(first.Get());
+
+  HWND window = StartOnQueue(program, again, 5);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(0u, program.Close(window, again.Get()));
+
+  EXPECT_FALSE(PathExists(program.File(L"lastcode.dat")));
+  EXPECT_TRUE(PathExists(program.SettingsFile()));
+  TDownloadItemList saved(true);
+  saved.LoadFromFile(program.QueueFile());
+  ASSERT_EQ(5, saved.Count());
+  // Waiting and idle items were cut off by the kill: aborted, their state text cleared. The
+  // retry wait is no state below complete: it is stopped at the clean exit and keeps its text.
+  const int expected[] = {5, 5, 4, 5, 6};
+  const wchar_t* stateTexts[] = {L"", L"", L"before", L"before", L"before"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(expected[i], saved.Get(i)->state) << i;
+    EXPECT_EQ(stateTexts[i], saved.Get(i)->stateText) << i;
+  }
+}
+
+TEST(Program, CleanExitLeavesWaitingItemsIdle) {
+  TProgramFolder program;
+  SaveQueue(program, Items({{L"waiting.bin", 1}, {L"retry.bin", 7}}));
+  UniqueHandle first;
+  HWND window = StartOnQueue(program, first, 2);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(0u, program.Close(window, first.Get()));
+  TDownloadItemList saved(true);
+  saved.LoadFromFile(program.QueueFile());
+  ASSERT_EQ(2, saved.Count());
+  EXPECT_EQ(isIdle, saved.Get(0)->state);
+  EXPECT_EQ(isAborted, saved.Get(1)->state);
+}
+
+TEST(Program, ToggleMessageHidesToTrayAndBringsTheWindowBack) {
+  TProgramFolder program;
+  UniqueHandle process = program.Start();
+  HWND window = program.WaitForMainWindow();
+  ASSERT_TRUE(window);
+  for (int i = 0; i < 100 && !IsWindowVisible(window); ++i) Sleep(50);
+  ASSERT_TRUE(IsWindowVisible(window));
+  SendMessageW(window, 5585, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(window));
+  SendMessageW(window, 5585, 0, 0);
+  EXPECT_TRUE(IsWindowVisible(window));
+  // The exit command, as the menu sends it.
+  PostMessageW(window, WM_COMMAND, cmExit, 0);
+  EXPECT_TRUE(WaitForExit(process.Get()));
+}
