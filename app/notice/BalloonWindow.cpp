@@ -36,6 +36,8 @@ void TBalloonWindow::Show(const std::wstring& text, UINT restMilliseconds) {
                                 WS_POPUP | WS_BORDER, area.right - width_ - 3, area.bottom, width_, height_,
                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
   if (!window_) return;
+  // No caption shows it, but the text stays readable to other programs, as a label's is.
+  SetWindowTextW(window_.Get(), text_.c_str());
   SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   UINT dpi = GetDpiForWindow(window_.Get());
   width_ = MulDiv(214, dpi, 96);

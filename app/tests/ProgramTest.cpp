@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include "app/main/CommandIds.h"
 #include "app/tests/ProgramFixture.h"
 #include "common/FileSystem.h"
 #include "download/queue/DownloadItemList.h"
+#include "settings/options/QuarrowOptions.h"
 
 namespace {
 
@@ -62,6 +64,11 @@ TEST(Program, FindsItselfByPropertyAndAnswersTheBrowserQuery) {
   ASSERT_TRUE(window);
   EXPECT_EQ(0, SendMessageW(window, RegisterWindowMessageW(L"WM_GETIEHANDLE"), 0, 0));  // no browser tracked
   EXPECT_EQ(L"Quarrow", WindowText(window));
+  // Commands whose part of the program is not there yet are greyed. (Menus are not readable
+  // from another process under Wine; the toolbar answers messages.)
+  HWND toolbar = GetDlgItem(window, idToolbar);
+  EXPECT_NE(0, SendMessageW(toolbar, TB_ISBUTTONENABLED, cmStopAll, 0));
+  EXPECT_EQ(0, SendMessageW(toolbar, TB_ISBUTTONENABLED, cmCut, 0));
   EXPECT_EQ(0u, program.Close(window, process.Get()));
 }
 
@@ -85,6 +92,19 @@ TEST(Program, SecondStartHandsItsRequestOverAndEnds) {
 
   UniqueHandle empty = program.Start();
   ASSERT_TRUE(WaitForExit(empty.Get()));  // a second start without arguments just ends
+  EXPECT_EQ(0u, program.Close(window, first.Get()));
+}
+
+TEST(Program, SecondStartsAtTheSameMomentAllArrive) {
+  TProgramFolder program;
+  UniqueHandle first = program.Start();
+  HWND window = program.WaitForMainWindow();
+  ASSERT_TRUE(window);
+  std::vector<UniqueHandle> starts;
+  for (int i = 0; i < 8; ++i) starts.push_back(program.Start({L"http://127.0.0.1/same-moment-" + std::to_wstring(i)}));
+  for (UniqueHandle& start : starts) ASSERT_TRUE(WaitForExit(start.Get(), 30000));
+  for (int i = 0; i < 8; ++i)
+    EXPECT_TRUE(program.WaitForLogLine(window, L"要求を受け付けました: http://127.0.0.1/same-moment-" + std::to_wstring(i))) << i;
   EXPECT_EQ(0u, program.Close(window, first.Get()));
 }
 
@@ -164,4 +184,61 @@ TEST(Program, ToggleMessageHidesToTrayAndBringsTheWindowBack) {
   // The exit command, as the menu sends it.
   PostMessageW(window, WM_COMMAND, cmExit, 0);
   EXPECT_TRUE(WaitForExit(process.Get()));
+}
+
+TEST(Program, StartsInTheTrayWhenAskedToStartMinimized) {
+  TProgramFolder program;
+  TQuarrowOptions options;
+  options.SetBoolean(obRunMinimize, true);
+  options.SaveToFile(program.SettingsFile());
+  UniqueHandle process = program.Start();
+  HWND window = program.WaitForMainWindow();
+  ASSERT_TRUE(window);
+  Sleep(1000);
+  EXPECT_FALSE(IsWindowVisible(window));
+  SendMessageW(window, 5585, 0, 0);
+  EXPECT_TRUE(IsWindowVisible(window));
+  EXPECT_EQ(0u, program.Close(window, process.Get()));
+}
+
+namespace {
+// The balloons the program shows, by its window class.
+std::vector<HWND> Balloons() {
+  std::vector<HWND> found;
+  for (HWND w = FindWindowExW(nullptr, nullptr, L"TformBalloon", nullptr); w; w = FindWindowExW(nullptr, w, L"TformBalloon", nullptr))
+    if (IsWindowVisible(w)) found.push_back(w);
+  return found;
+}
+}  // namespace
+
+TEST(Program, BalloonSlidesUpWithTheTemplateTextAndClosesItself) {
+  TProgramFolder program;
+  WriteBytes(program.File(L"balloon.html"), "<html><head><style>p {}</style></head><body><b>Quarrow</b><br />[%MESSAGE%]</body></html>");
+  UniqueHandle process = program.Start();
+  HWND window = program.WaitForMainWindow();
+  ASSERT_TRUE(window);
+  PostMessageW(window, 5584, 300, 0);
+  for (int i = 0; i < 100 && Balloons().empty(); ++i) Sleep(20);
+  ASSERT_EQ(1u, Balloons().size());
+  HWND balloon = Balloons()[0];
+  EXPECT_EQ(L"Quarrow\n[]", WindowText(balloon));  // no batch has ended: the message is empty
+
+  RECT area, rect;
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  GetWindowRect(balloon, &rect);
+  EXPECT_EQ(214, rect.right - rect.left);
+  EXPECT_EQ(46, rect.bottom - rect.top);
+  EXPECT_EQ(area.right - 3, rect.right);
+  PostMessageW(window, 5584, 300, 0);  // ignored while one is open
+  bool rested = false;
+  for (int i = 0; i < 100 && !rested; ++i) {
+    Sleep(20);
+    GetWindowRect(balloon, &rect);
+    rested = rect.bottom == area.bottom;
+  }
+  EXPECT_TRUE(rested);
+  EXPECT_EQ(1u, Balloons().size());
+  for (int i = 0; i < 200 && IsWindow(balloon); ++i) Sleep(20);
+  EXPECT_FALSE(IsWindow(balloon));
+  EXPECT_EQ(0u, program.Close(window, process.Get()));
 }
