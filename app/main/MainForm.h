@@ -16,8 +16,10 @@
 #include "app/instance/AppInstances.h"
 #include "app/intake/MakeRequestDownloadItem.h"
 #include "app/menus/FolderTreeMenus.h"
+#include "download/checkers/CompleteCheckerList.h"
 #include "download/log/LogManager.h"
 #include "download/queue/DownloadItemList.h"
+#include "net/cookies/CookieManager.h"
 #include "settings/options/QuarrowOptions.h"
 #include "settings/presets/FolderTree.h"
 
@@ -108,6 +110,7 @@ private:
   void actionToggleMainWindow();
   void actionDownloadManagerEnabled();
   void actionShowParams();
+  void actionCookieImportFromIE();
   void AbortItem(TDownloadItem& item);
   void EnableImplementedCommands();
 
@@ -142,6 +145,8 @@ private:
   UniqueGdiObject font_;
   UINT getIEHandleMessage_ = 0;
 
+  TCookieManager cookies_;
+  TCompleteCheckerList checkers_;  // before the options, which refer to it
   TQuarrowOptions options_;
   TLogManager logManager_;
   TDownloadItemList DownloadItems{true, &logManager_};

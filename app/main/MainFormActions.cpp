@@ -10,7 +10,7 @@ namespace {
 // Commands that work now; the others stay greyed until their part of the program exists.
 constexpr UINT kImplemented[] = {
     cmStart, cmStartAll, cmCancel, cmStopAll, cmRefresh, cmExit, cmEscKey, cmCopy, cmSelectAll, cmSelectReverse,
-    cmToggleToolbar, cmToggleLogView, cmToggleMainWindow, cmDownloadManagerEnabled, cmShowParams, cmShowMainForm,
+    cmToggleToolbar, cmToggleLogView, cmToggleMainWindow, cmDownloadManagerEnabled, cmShowParams, cmShowMainForm, cmCookieImportFromIE,
 };
 }  // namespace
 
@@ -41,6 +41,7 @@ void TformMain::Execute(UINT command) {
     case cmShowMainForm: actionShowMainForm(); break;
     case cmDownloadManagerEnabled: actionDownloadManagerEnabled(); break;
     case cmShowParams: actionShowParams(); break;
+    case cmCookieImportFromIE: actionCookieImportFromIE(); break;
     default:
       // Folder presets chosen from a preset menu.
       if (presetMenus_) presetMenus_->FolderCommand(command);
@@ -158,3 +159,5 @@ void TformMain::actionShowParams() {
   for (const std::wstring& argument : arguments_) text += (text.empty() ? L"" : L", ") + argument;
   SendMessageW(statusBar_, SB_SETTEXTW, 4, reinterpret_cast<LPARAM>(text.c_str()));
 }
+
+void TformMain::actionCookieImportFromIE() { ImportIECookies(cookies_); }

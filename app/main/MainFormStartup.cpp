@@ -53,6 +53,8 @@ void TformMain::FormCreate() {
     presets_.OnFolderClick = [this](TFolderItemNode& folder) { options_.SetString(osDefaultFolder, folder.Path()); };
     presetMenus_ = std::make_unique<TFolderTreeMenus>(presets_);
     CreateTrayIcon();
+    options_.SetCheckerList(&checkers_);
+    checkers_.LoadFolder(ProgramFolderFile(L"CompleteChecker\\"));
     LoadOptions();
     EnableImplementedCommands();
     SetTimer(handle_, kTimerInternal, 1000, nullptr);
@@ -88,6 +90,7 @@ void TformMain::LoadOptions() {
     if (options_.GetInteger(oiLogViewHeight) > 0) logViewHeight_ = options_.GetInteger(oiLogViewHeight);
     logViewVisible_ = options_.GetBoolean(obLogViewVisible);
     minimizeToTray_ = options_.GetBoolean(obMinimizeToTray);
+    if (options_.GetBoolean(obImportIECookiesOnStart)) ImportIECookies(cookies_);
     ApplyAlphaBlend();
     SetMenuCheck(cmDownloadManagerEnabled, options_.GetBoolean(obDownloadManagerEnabled));
     SetMenuCheck(cmToggleToolbar, toolbarVisible_);

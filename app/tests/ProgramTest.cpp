@@ -242,3 +242,45 @@ TEST(Program, BalloonSlidesUpWithTheTemplateTextAndClosesItself) {
   EXPECT_FALSE(IsWindow(balloon));
   EXPECT_EQ(0u, program.Close(window, process.Get()));
 }
+
+namespace {
+// A 24-bit bitmap strip of `tiles` square tiles of `size` pixels, fuchsia around a grey square.
+std::string StripBitmap(int tiles, int size) {
+  int width = tiles * size, rowBytes = (width * 3 + 3) & ~3;
+  BITMAPFILEHEADER file = {};
+  BITMAPINFOHEADER info = {};
+  info.biSize = sizeof info;
+  info.biWidth = width;
+  info.biHeight = size;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + rowBytes * size;
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+  bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+  for (int y = 0; y < size; ++y) {
+    std::string row(rowBytes, '\0');
+    for (int x = 0; x < width; ++x) {
+      bool inner = x % size > 3 && x % size < size - 4 && y > 3 && y < size - 4;
+      row[x * 3] = inner ? char(0x80) : char(0xFF);
+      row[x * 3 + 1] = inner ? char(0x80) : char(0x00);
+      row[x * 3 + 2] = inner ? char(0x80) : char(0xFF);
+    }
+    bytes += row;
+  }
+  return bytes;
+}
+}  // namespace
+
+TEST(Program, OwnToolbarStripSizesTheButtonsToItsTiles) {
+  TProgramFolder program;
+  WriteBytes(program.File(L"toolbar_n.bmp"), StripBitmap(11, 24));
+  UniqueHandle process = program.Start();
+  HWND window = program.WaitForMainWindow();
+  ASSERT_TRUE(window);
+  LRESULT size = SendMessageW(GetDlgItem(window, idToolbar), TB_GETBUTTONSIZE, 0, 0);
+  EXPECT_EQ(24 + 7, LOWORD(size));
+  EXPECT_EQ(24 + 6, HIWORD(size));
+  EXPECT_EQ(0u, program.Close(window, process.Get()));
+}
