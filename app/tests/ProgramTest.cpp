@@ -284,3 +284,58 @@ TEST(Program, OwnToolbarStripSizesTheButtonsToItsTiles) {
   EXPECT_EQ(24 + 6, HIWORD(size));
   EXPECT_EQ(0u, program.Close(window, process.Get()));
 }
+
+namespace {
+// A program folder whose queue holds one item waiting to retry and whose completion command
+// records its arguments; stopping everything then ends the batch.
+struct TBatchEnd {
+  TProgramFolder program;
+  UniqueHandle process;
+  HWND window = nullptr;
+
+  explicit TBatchEnd(bool closeOnComplete) {
+    std::wstring tool = program.File(L"rec tool\\");
+    CreateDirectoryW(tool.c_str(), nullptr);
+    CopyFileW((AppFolder() + L"argument_recorder.exe").c_str(), (tool + L"rec.exe").c_str(), FALSE);
+    TQuarrowOptions options;
+    options.SetBoolean(obCommandsOnComplete, true);
+    options.SetBoolean(obCloseOnComplete, closeOnComplete);
+    options.SetString(osCommandsComplete, L"\"" + tool + L"rec.exe\" $(MESSAGE) $(TITLE);" + tool + L"done.wav");
+    options.SaveToFile(program.SettingsFile());
+    SaveQueue(program, Items({{L"retry.bin", 7}}));
+    window = StartOnQueue(program, process, 1);
+  }
+  void StopAll() { PostMessageW(window, WM_COMMAND, cmStopAll, 0); }
+  std::wstring RecordedArguments() {
+    std::wstring path = program.File(L"argv.txt");
+    for (int i = 0; i < 200 && !PathExists(path); ++i) Sleep(50);
+    Sleep(100);
+    std::string bytes = ReadBytes(path);
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+  }
+};
+}  // namespace
+
+TEST(Program, StoppingTheLastItemEndsTheBatchWithBalloonAndCommand) {
+  TBatchEnd batch(false);
+  ASSERT_TRUE(batch.window);
+  batch.StopAll();
+  EXPECT_EQ(L"ダウンロードが完了しました\nQuarrow\n", batch.RecordedArguments());
+  for (int i = 0; i < 100 && Balloons().empty(); ++i) Sleep(20);
+  ASSERT_EQ(1u, Balloons().size());
+  EXPECT_EQ(L"ダウンロードが完了しました", WindowText(Balloons()[0]));
+  EXPECT_TRUE(IsWindow(batch.window));  // CloseOnComplete is off
+  EXPECT_EQ(0u, batch.program.Close(batch.window, batch.process.Get()));
+}
+
+TEST(Program, CloseOnCompleteClosesAndSavesAfterTheBatch) {
+  TBatchEnd batch(true);
+  ASSERT_TRUE(batch.window);
+  batch.StopAll();
+  ASSERT_TRUE(WaitForExit(batch.process.Get(), 15000));
+  EXPECT_FALSE(PathExists(batch.program.File(L"lastcode.dat")));
+  TDownloadItemList saved(true);
+  saved.LoadFromFile(batch.program.QueueFile());
+  ASSERT_EQ(1, saved.Count());
+  EXPECT_EQ(isAborted, saved.Get(0)->state);
+}
