@@ -59,7 +59,10 @@ LRESULT TformMain::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         POINT point;
         GetCursorPos(&point);
         ScreenToClient(handle_, &point);
-        if (SplitterMouse(WM_MOUSEMOVE, MAKELPARAM(point.x, point.y))) { SetCursor(LoadCursorW(nullptr, IDC_SIZENS)); return TRUE; }
+        if (splitterDragStart_ >= 0 || OnSplitter(point.y)) {
+          SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
+          return TRUE;
+        }
       }
       break;
     case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_MOUSEMOVE:

@@ -65,7 +65,8 @@ private:
   void Layout();
   int LogPaneHeight() const;
   void SetLogPaneHeight(int height);
-  bool SplitterMouse(UINT message, LPARAM lParam);
+  bool OnSplitter(int y) const;
+  void SplitterMouse(UINT message, LPARAM lParam);
   void RefreshRows();
   void UpdateStatusBar();
   void UpdateCaption();

@@ -180,15 +180,19 @@ void TformMain::Layout() {
   SendMessageW(statusBar_, SB_SETPARTS, 5, reinterpret_cast<LPARAM>(panels));
 }
 
-// The splitter is the gap between the list and the log pane: dragging it sets the pane's height.
-bool TformMain::SplitterMouse(UINT message, LPARAM lParam) {
+// The splitter is the gap between the list and the log pane: dragging it sets the pane's height,
+// a double click minimizes the pane or opens it again.
+bool TformMain::OnSplitter(int y) const {
   if (!logViewVisible_) return false;
   RECT pane;
   GetWindowRect(logPane_, &pane);
   MapWindowPoints(nullptr, handle_, reinterpret_cast<POINT*>(&pane), 2);
+  return y >= pane.top - kSplitterHeight && y < pane.top;
+}
+
+void TformMain::SplitterMouse(UINT message, LPARAM lParam) {
   int y = GET_Y_LPARAM(lParam);
-  bool onSplitter = y >= pane.top - kSplitterHeight && y < pane.top;
-  if (message == WM_LBUTTONDOWN && onSplitter) {
+  if (message == WM_LBUTTONDOWN && OnSplitter(y)) {
     splitterDragStart_ = y;
     SetCapture(handle_);
   } else if (message == WM_MOUSEMOVE && splitterDragStart_ >= 0) {
@@ -198,13 +202,10 @@ bool TformMain::SplitterMouse(UINT message, LPARAM lParam) {
   } else if (message == WM_LBUTTONUP && splitterDragStart_ >= 0) {
     splitterDragStart_ = -1;
     ReleaseCapture();
-  } else if (message == WM_LBUTTONDBLCLK && onSplitter) {
+  } else if (message == WM_LBUTTONDBLCLK && OnSplitter(y)) {
     logViewMinimized_ = !logViewMinimized_;
     Layout();
-  } else {
-    return onSplitter && message == WM_MOUSEMOVE;
   }
-  return true;
 }
 
 void TformMain::RefreshRows() {

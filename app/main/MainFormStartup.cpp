@@ -40,8 +40,6 @@ void TformMain::FormCreate() {
                                   CW_USEDEFAULT, CW_USEDEFAULT, 720, 480, nullptr,
                                   LoadMenuW(instance, MAKEINTRESOURCEW(idMainMenu)), instance, this);
     if (!window) throw Exception(L"CreateWindowEx");
-    // Other programs find the running program by this property and value.
-    SetPropW(handle_, L"hQuarrow.appinst", reinterpret_cast<HANDLE>(static_cast<uintptr_t>(85200)));
     accelerators_ = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(idAccelerators));
     systemCommands_ = LoadMenuW(instance, MAKEINTRESOURCEW(idSystemCommands));
     ReplaceBrowserQueryAnswer();
@@ -58,6 +56,9 @@ void TformMain::FormCreate() {
     LoadOptions();
     EnableImplementedCommands();
     SetTimer(handle_, kTimerInternal, 1000, nullptr);
+    // Other programs find the running program by this property and value: only once the
+    // window is complete, so that whoever finds it can talk to all of it.
+    SetPropW(handle_, L"hQuarrow.appinst", reinterpret_cast<HANDLE>(static_cast<uintptr_t>(85200)));
   } catch (...) {
     RaiseWrapped(L"TformMain.FormCreate");
   }

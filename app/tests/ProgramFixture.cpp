@@ -36,17 +36,23 @@ UniqueHandle TProgramFolder::Start(const std::vector<std::wstring>& arguments) {
 
 HWND TProgramFolder::WaitForMainWindow() {
   for (int i = 0; i < 200; ++i) {
-    HWND window = FindWindowW(L"TformMain", nullptr);
-    if (window && reinterpret_cast<uintptr_t>(GetPropW(window, L"hQuarrow.appinst")) == 85200) return window;
+    // The newest start's window: one of a program killed a moment ago may linger.
+    DWORD newest = started_.empty() ? 0 : GetProcessId(started_.back());
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"TformMain", nullptr); w; w = FindWindowExW(nullptr, w, L"TformMain", nullptr)) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(w, &owner);
+      if (reinterpret_cast<uintptr_t>(GetPropW(w, L"hQuarrow.appinst")) == 85200 && (owner == newest || newest == 0)) return w;
+    }
     Sleep(50);
   }
   return nullptr;
 }
 
 bool TProgramFolder::WaitForRowCount(HWND window, int count) {
-  HWND list = GetDlgItem(window, idItemList);
   for (int i = 0; i < 200; ++i) {
-    if (SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == count) return true;
+    // The window is found as soon as it exists; its controls may come a moment later.
+    HWND list = GetDlgItem(window, idItemList);
+    if (list && SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == count) return true;
     Sleep(50);
   }
   return false;

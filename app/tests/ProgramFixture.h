@@ -21,7 +21,7 @@ public:
 
   // Starts the program with `arguments` (each quoted); returns the process.
   UniqueHandle Start(const std::vector<std::wstring>& arguments = {});
-  // The running program's main window (class and property 85200), waiting up to 10 s.
+  // The main window (class and property 85200) of the last program started, waiting up to 10 s.
   HWND WaitForMainWindow();
   // Waits until the item list holds `count` rows (the queue is restored on the first tick).
   bool WaitForRowCount(HWND window, int count);

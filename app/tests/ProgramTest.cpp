@@ -339,3 +339,37 @@ TEST(Program, CloseOnCompleteClosesAndSavesAfterTheBatch) {
   ASSERT_EQ(1, saved.Count());
   EXPECT_EQ(isAborted, saved.Get(0)->state);
 }
+
+TEST(Program, DraggedLogPaneHeightIsSavedWithTheOptions) {
+  TProgramFolder program;
+  {
+    TQuarrowOptions options;
+    options.SetBoolean(obLogViewVisible, true);
+    options.SetInteger(oiLogViewHeight, 100);
+    options.SaveToFile(program.SettingsFile());
+  }
+  UniqueHandle process = program.Start();
+  HWND window = program.WaitForMainWindow();
+  ASSERT_TRUE(window);
+  for (int i = 0; i < 100 && !IsWindowVisible(window); ++i) Sleep(50);  // shown once created
+  HWND pane = GetDlgItem(window, idLogPane);
+  RECT rect;
+  GetWindowRect(pane, &rect);
+  EXPECT_EQ(100, rect.bottom - rect.top);
+
+  POINT top = {rect.left + 10, rect.top};
+  ScreenToClient(window, &top);
+  SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(top.x, top.y - 2));
+  SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(top.x, top.y - 42));
+  SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(top.x, top.y - 42));
+  GetWindowRect(pane, &rect);
+  EXPECT_EQ(140, rect.bottom - rect.top);
+
+  EXPECT_EQ(0u, program.Close(window, process.Get()));
+  TQuarrowOptions saved;
+  saved.LoadFromFile(program.SettingsFile());
+  EXPECT_EQ(140, saved.GetInteger(oiLogViewHeight));
+  EXPECT_TRUE(saved.GetBoolean(obLogViewVisible));
+  EXPECT_EQ(0, saved.GetInteger(oiWindowState));
+  EXPECT_FALSE(saved.GetString(osMainPlacement).empty());
+}
