@@ -79,7 +79,10 @@ private:
   void ReplaceBrowserQueryAnswer();
   void CreateLists();
   void StartupTimerTimer();
+  void StartTicking();
   void RestoreList();
+  void AbortInterruptedItems();
+  void ScrollToSavedOffset();
   void InstallItemCallbacks(TDownloadItem& item);
   void LoadPresets();
   void LoadHostsFile();
@@ -167,7 +170,6 @@ private:
   int retryWaits_ = 0;
   bool startupDone_ = false;
   bool closing_ = false;
-  bool closed_ = false;
   bool toolbarVisible_ = true, logViewVisible_ = false, logViewMinimized_ = false;
   int logViewHeight_ = 120;
   int splitterDragStart_ = -1;

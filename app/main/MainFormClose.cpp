@@ -57,7 +57,6 @@ void TformMain::FormClose() {
     SaveList();
     SavePresets();
     DeleteFileW(ProgramFolderFile(L"lastcode.dat").c_str());
-    closed_ = true;
   } catch (...) {
     RaiseWrapped(L"TformMain.FormClose");
   }

@@ -143,10 +143,14 @@ void TformMain::StartupTimerTimer() {
     LoadHostsFile();
     if (!arguments_.empty()) QueueRequest(arguments_);
   } catch (...) {
-    startupDone_ = true;
-    SetTimer(handle_, kTimerInternal, 1000, nullptr);
+    StartTicking();
     RaiseWrapped(L"TformMain.StartupTimerTimer");
   }
+  StartTicking();
+}
+
+// From now on the timer runs the once-a-second tick, even when the start-up failed half-way.
+void TformMain::StartTicking() {
   startupDone_ = true;
   SetTimer(handle_, kTimerInternal, 1000, nullptr);
 }
@@ -161,21 +165,33 @@ void TformMain::RestoreList() {
     return;
   }
   try {
-    // The marker still there means the last run ended without saving: nothing of its queue
-    // restarts by itself.
-    if (FileExists(ProgramFolderFile(kCrashMarker)))
-      for (int i = 0; i < DownloadItems.Count(); ++i) {
-        TDownloadItem& item = *DownloadItems.Get(i);
-        if (item.state < isComplete) { item.state = isAborted; item.stateText.clear(); }
-      }
+    if (FileExists(ProgramFolderFile(kCrashMarker))) AbortInterruptedItems();
     TFileStream marker(ProgramFolderFile(kCrashMarker), TFileMode::Create);
     for (int i = 0; i < DownloadItems.Count(); ++i) InstallItemCallbacks(*DownloadItems.Get(i));
     RefreshRows();
-    int offset = options_.GetInteger(oiOffsetY);
-    if (offset > 0 && offset < DownloadItems.Count()) ListView_EnsureVisible(itemList_, std::min(DownloadItems.Count() - 1, offset + ListView_GetCountPerPage(itemList_) - 1), FALSE);
+    ScrollToSavedOffset();
   } catch (...) {
     RaiseWrapped(L"TformMain.RestoreList;");
   }
+}
+
+// The marker still there means the last run ended without its saves: nothing of its queue
+// restarts by itself.
+void TformMain::AbortInterruptedItems() {
+  for (int i = 0; i < DownloadItems.Count(); ++i) {
+    TDownloadItem& item = *DownloadItems.Get(i);
+    if (item.state >= isComplete) continue;
+    item.state = isAborted;
+    item.stateText.clear();
+  }
+}
+
+// The saved offset is the top row: rows have one height while they are plain text.
+void TformMain::ScrollToSavedOffset() {
+  int top = options_.GetInteger(oiOffsetY);
+  if (top <= 0 || top >= DownloadItems.Count()) return;
+  int last = std::min(DownloadItems.Count() - 1, top + ListView_GetCountPerPage(itemList_) - 1);
+  ListView_EnsureVisible(itemList_, last, FALSE);
 }
 
 void TformMain::InstallItemCallbacks(TDownloadItem& item) {
