@@ -69,6 +69,8 @@ TEST(Program, FindsItselfByPropertyAndAnswersTheBrowserQuery) {
   HWND toolbar = GetDlgItem(window, idToolbar);
   EXPECT_NE(0, SendMessageW(toolbar, TB_ISBUTTONENABLED, cmStopAll, 0));
   EXPECT_EQ(0, SendMessageW(toolbar, TB_ISBUTTONENABLED, cmCut, 0));
+  // The manifest makes the window per-monitor DPI aware.
+  EXPECT_EQ(DPI_AWARENESS_PER_MONITOR_AWARE, GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(window)));
   EXPECT_EQ(0u, program.Close(window, process.Get()));
 }
 
