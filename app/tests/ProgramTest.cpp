@@ -21,16 +21,14 @@ std::unique_ptr<TDownloadItem> Item(const std::wstring& name, int state) {
   return item;
 }
 
-// The message box a process shows: its text, found among that process's dialog windows.
+// The message box a process shows, among that process's dialog windows, once its text is in.
 HWND FindMessageBoxOf(DWORD processId) {
   for (int i = 0; i < 200; ++i) {
-    HWND found = nullptr;
     for (HWND w = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); w; w = FindWindowExW(nullptr, w, L"#32770", nullptr)) {
       DWORD owner = 0;
       GetWindowThreadProcessId(w, &owner);
-      if (owner == processId) found = w;
+      if (owner == processId && !WindowText(GetDlgItem(w, 0xFFFF)).empty()) return w;
     }
-    if (found) return found;
     Sleep(50);
   }
   return nullptr;
