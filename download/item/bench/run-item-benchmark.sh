@@ -17,7 +17,9 @@ SIZE=$((1024 * 1024 * 1024))
 case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$ROOT/$BUILD_DIR" ;; esac
 HTTP_PEERS=$BUILD_DIR/tests/peers/item-bench-http
 FTP_PEERS=$BUILD_DIR/tests/peers/item-bench-ftp
-WORK=$BUILD_DIR/item-bench
+# ITEM_BENCH_WORK puts the downloaded files elsewhere, e.g. /dev/shm to take the disk's write-back
+# out of the figures.
+WORK=${ITEM_BENCH_WORK:-$BUILD_DIR/item-bench}
 
 command -v curl >/dev/null || { echo "run-item-benchmark.sh: curl is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 cmake --build "$BUILD_DIR" --target item_benchmark >/dev/null
