@@ -44,11 +44,13 @@ TMHTDownloadThread::~TMHTDownloadThread() {
 void TMHTDownloadThread::Execute() {
   try {
     TComApartment apartment;
-    ReturnValue = 1;
+    ReturnValue = resultFailed;
     std::wstring message;
     if (SaveUrlAsMhtml(*Builder, URL, FileName, message)) {
       message = archive_text::Complete;
-      ReturnValue = 0;
+      ReturnValue = resultSucceeded;
+    } else if (AbortRequested()) {
+      ReturnValue = resultAborted;  // the builder raised before anything was written
     }
     Message = message;
   } catch (...) {
@@ -56,7 +58,7 @@ void TMHTDownloadThread::Execute() {
   }
 }
 
-void TMHTDownloadThread::BreakTransfer() { Builder->StopFetching(); }
+void TMHTDownloadThread::BreakTransfer() { Builder->Abort(); }
 
 bool SaveUrlAsMhtml(TMHTMLMessage& builder, const std::wstring& url, const std::wstring& fileName,
                     std::wstring& message) {

@@ -4,10 +4,10 @@
 // timeout) and sets its priority; the item sets FileName and OnTerminate and hands it over with
 // TThread::Launch; it frees itself after OnTerminate.
 //
-// Abort does not make the archive fail: no more parts are fetched (the one under way is cut
-// short), and the page with the parts already fetched is still written, so a program that waits
-// for its transfers at exit is not held up by a page of many parts, and the result still sets
-// the item's final state.
+// Abort cuts the request under way (the page's too) and fetches nothing more, so a program that
+// waits for its transfers at exit is not held up by a page of many parts; an archive stopped
+// that way lacks what it did not fetch, so nothing is written and the result is resultAborted.
+// An abort that comes once every part is in changes nothing: the archive is whole.
 #pragma once
 #include <memory>
 #include <string>

@@ -90,24 +90,31 @@ TEST_F(MHTDownloadThread, FailureGivesOneAndTheReason) {
   }
 }
 
-// An abort does not fail the archive: the part being fetched is cut, no other is fetched, and
-// the page is still written as a success.
-TEST_F(MHTDownloadThread, AbortStopsThePartsAndStillWritesThePage) {
-  std::wstring page = ScriptedPage("<img src=\"/stall?1\"><img src=\"/stall?2\"><img src=\"/stall?3\">");
-  auto thread = std::make_unique<TMHTDownloadThread>(page);
-  thread->Builder->Limits.PartTimeoutMs = 120000;  // only the abort can end the stalls in time
-  std::wstring file = folder_.File(L"aborted.mht");
-  TOutcome outcome = Run(std::move(thread), file, [](TMHTDownloadThread& running) {
-    ProcessMessagesUntil([] { return false; }, 1000);  // the first stall is under way
-    running.Abort();
-  });
-  EXPECT_EQ(outcome.returnValue, 0);
-  EXPECT_EQ(outcome.message, L"Download Complete.");
-  ASSERT_EQ(outcome.skipped.size(), 3u);
-  for (const TSkippedPart& skipped : outcome.skipped) EXPECT_EQ(skipped.Reason, archive_text::Stopped);
-  std::string archive = ReadBytes(file);
-  EXPECT_NE(archive.find("Content-Location: " + WideToUtf8(page) + "\r\n"), std::string::npos);
-  EXPECT_EQ(archive.find("Content-Location: " + ScriptedBase() + "/stall"), std::string::npos);
+// An abort cuts the request under way, the page's own included, fetches nothing more and
+// writes nothing: an existing file stays as it was.
+TEST_F(MHTDownloadThread, AbortWritesNothing) {
+  const struct {
+    const char* name;
+    std::wstring page;
+  } cases[] = {
+      {"while the parts come", ScriptedPage("<img src=\"/stall?1\"><img src=\"/stall?2\"><img src=\"/stall?3\">")},
+      {"while the page comes", AnsiToWide(ScriptedBase() + "/stall")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto thread = std::make_unique<TMHTDownloadThread>(c.page);
+    // Only the abort can end the stalls before Run gives up waiting.
+    thread->Builder->Limits.PartTimeoutMs = 120000;
+    std::wstring file = folder_.File(L"aborted.mht");
+    WriteBytes(file, "kept");
+    TOutcome outcome = Run(std::move(thread), file, [](TMHTDownloadThread& running) {
+      ProcessMessagesUntil([] { return false; }, 1000);  // the first stall is under way
+      running.Abort();
+    });
+    EXPECT_EQ(outcome.returnValue, TMHTDownloadThread::resultAborted);
+    for (const TSkippedPart& skipped : outcome.skipped) EXPECT_EQ(skipped.Reason, archive_text::Stopped);
+    EXPECT_EQ(ReadBytes(file), "kept");
+  }
 }
 
 }  // namespace

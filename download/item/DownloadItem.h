@@ -161,6 +161,7 @@ private:
   bool SettleExistingTarget(std::unique_ptr<TStream>& resumeStream);
   bool ApplyResponseName(THTTPThread& thread, const std::string& suggestedName);
   std::unique_ptr<TStream> OpenResponseTarget(THTTPThread& thread);
+  void FinishStopped(bool partialOnDisk);
   void FinishHttpSuccess(THTTPThread& thread);
   void FinishHttpFailure(THTTPThread& thread);
   void DecodeFinishedName();

@@ -406,15 +406,7 @@ void TDownloadItem::HTTPThreadTerminate(THTTPThread& thread) {
     if (thread.Engine->ResultClass() == 2 || aborted) {
       thread.ResponseStream.reset();  // the file is complete on disk
       if (aborted) {
-        if (Cancelled || Aborted) {
-          SetState(isAborted);
-          // Only a file of ours (still marked as being downloaded) is deleted; a file the
-          // user kept under that name stays.
-          if (Cancelled && InspectTarget(fileName).Hidden) DeleteTargetFile(fileName);
-        } else {
-          SetState(isRetryWait);  // aborted from elsewhere: try again
-        }
-        progress = 0;
+        FinishStopped(true);
       } else {
         FinishHttpSuccess(thread);
       }
@@ -430,6 +422,20 @@ void TDownloadItem::HTTPThreadTerminate(THTTPThread& thread) {
     if (Thread == &thread) Thread = nullptr;  // the thread is gone after this handler
     RaiseWrapped(L"TDownloadItem.HTTPThreadTerminate");
   }
+}
+
+// The attempt's thread was aborted: by the user (state 5), or from elsewhere (try again).
+// `partialOnDisk`: the attempt may have left a partial file, which Cancel deletes.
+void TDownloadItem::FinishStopped(bool partialOnDisk) {
+  if (Cancelled || Aborted) {
+    SetState(isAborted);
+    // Only a file of ours (still marked as being downloaded) is deleted; a file the user kept
+    // under that name stays.
+    if (Cancelled && partialOnDisk && InspectTarget(fileName).Hidden) DeleteTargetFile(fileName);
+  } else {
+    SetState(isRetryWait);
+  }
+  progress = 0;
 }
 
 void TDownloadItem::FinishHttpSuccess(THTTPThread& thread) {
@@ -504,11 +510,17 @@ void TDownloadItem::HandOverToArchive() {
 
 void TDownloadItem::MHTThreadTerminate(TMHTDownloadThreadCI& thread) {
   try {
-    if (thread.ReturnValue != 0) {
-      text = thread.Message;  // first, so the log's state entry says why
-      SetState(isFailed);
-    } else {
-      SetState(isComplete);
+    switch (thread.ReturnValue) {
+      case TMHTDownloadThreadCI::resultSucceeded:
+        SetState(isComplete);
+        break;
+      case TMHTDownloadThreadCI::resultAborted:
+        FinishStopped(false);  // a stopped archive was never written
+        break;
+      default:
+        text = thread.Message;  // first, so the log's state entry says why
+        SetState(isFailed);
+        break;
     }
     if (Thread == &thread) Thread = nullptr;
     NeedsRebuild = true;

@@ -39,6 +39,15 @@ std::wstring RequestLogLine(const std::wstring& header) { return L"RequestData: 
 
 class HttpTransfer : public ::testing::Test {
 protected:
+  // The user stops the running item; true once it is idle again.
+  bool UserStops(TDownloadItem& item, bool cancel) {
+    if (cancel)
+      item.Cancel();
+    else
+      item.Abort();
+    return owner.WaitIdle(10000);
+  }
+
   TTransferTestOwner owner;
 };
 
@@ -149,11 +158,7 @@ TEST_F(HttpTransfer, AbortKeepsThePartialFileHiddenCancelDeletesIt) {
     ASSERT_TRUE(ProcessMessagesUntil([&] { return !owner.progressLines.empty(); }, 10000));
     owner.Pump(500);  // the first part of the body reaches the file
     ASSERT_EQ(isRunning, item.state);
-    if (cancel)
-      item.Cancel();
-    else
-      item.Abort();
-    ASSERT_TRUE(owner.WaitIdle(10000));
+    ASSERT_TRUE(UserStops(item, cancel));
     EXPECT_EQ(isAborted, item.state);
     EXPECT_EQ(L"Aborted.", item.text);
     EXPECT_EQ(0, item.progress);
@@ -623,4 +628,28 @@ TEST_F(HttpTransfer, ArchiveThatFailsGivesItsReason) {
   EXPECT_FALSE(item.text.empty());
   EXPECT_NE(L"Download Complete.", item.text);
   EXPECT_TRUE(owner.LogHas(L"ChangeState: " + item.text));
+}
+
+// A page archive stopped while its parts come is not written (it would lack them) and ends as
+// stopped, never complete.
+TEST_F(HttpTransfer, ArchiveStoppedByAbortOrCancelWritesNothing) {
+  owner.saveHtmlAsMhtml = true;
+  const std::wstring page = RespondUrl("200 OK", {"Content-Type: text/html"},
+                                       "&body=" + QueryEscape("<img src=\"/stall?1\"><img src=\"/stall?2\">"));
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "Cancel" : "Abort");
+    owner.states.clear();
+    owner.threadURLs.clear();
+    TDownloadItem& item = owner.NewItem(page, L"stalled.html");
+    item.Start(item.location);
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return owner.threadURLs.size() == 2; }, 10000));
+    owner.Pump(1000);  // the page is in, the first part stalls
+    ASSERT_EQ(isRunning, item.state);
+    ASSERT_TRUE(UserStops(item, cancel));
+    EXPECT_EQ(isAborted, item.state);
+    EXPECT_EQ(L"Aborted.", item.text);
+    EXPECT_EQ(owner.folder.File(L"stalled.mht"), item.fileName);
+    EXPECT_FALSE(PathExists(item.fileName));
+    EXPECT_EQ((std::vector<int>{isPreparing, isRunning, isAborted}), owner.states);
+  }
 }
