@@ -31,9 +31,11 @@ protected:
   void BreakTransfer() override;
 };
 
-// Builds the archive of `url` with `builder` and writes it to `fileName`, replacing a file of
-// that name once the new one is complete. True on success; false with the reason in `message`.
+// Builds the archive of `url` with `builder` and writes it to `fileName`. An existing file of
+// that name is replaced once the new one is complete with `replaceExisting`, and is an error
+// without it. True on success; false with the reason in `message`.
 bool SaveUrlAsMhtml(TMHTMLMessage& builder, const std::wstring& url, const std::wstring& fileName,
-                    std::wstring& message);
+                    bool replaceExisting, std::wstring& message);
 // The same with a builder of default settings.
-bool SaveUrlAsMhtml(const std::wstring& url, const std::wstring& fileName, std::wstring& message);
+bool SaveUrlAsMhtml(const std::wstring& url, const std::wstring& fileName, bool replaceExisting,
+                    std::wstring& message);

@@ -17,6 +17,9 @@ public:
   std::wstring Message;
   // The archive to write; set before the start and not changed afterwards.
   std::wstring FileName;
+  // An existing file of that name is replaced only when this is set (the user said so, or it
+  // is the item's own); otherwise the archive fails and the file stays as it is.
+  bool ReplaceExisting = false;
   // The page to archive.
   const std::wstring URL;
 

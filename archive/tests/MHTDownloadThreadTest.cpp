@@ -55,6 +55,7 @@ TEST_F(MHTDownloadThread, SuccessReplacesAnExistingFile) {
   WriteBytes(file, "an older file of the same name");
   auto thread = std::make_unique<TMHTDownloadThread>(SiteUrl("sjis.html"));
   EXPECT_EQ(thread->Kind, TTransferThread::TKind::Archive);
+  thread->ReplaceExisting = true;
   TOutcome outcome = Run(std::move(thread), file);
   EXPECT_EQ(outcome.returnValue, 0);
   EXPECT_EQ(outcome.message, L"Download Complete.");
@@ -71,11 +72,13 @@ struct TFailureCase {
   std::wstring messageStart;
 };
 
-// A failure is exit value 1 with the reason as the message, and an existing file stays as it was.
+// A failure is exit value 1 with the reason as the message, and an existing file stays as it was:
+// one that the thread was not told to replace is a failure too.
 TEST_F(MHTDownloadThread, FailureGivesOneAndTheReason) {
   const TFailureCase cases[] = {
       {"page not found", SiteUrl("no-such-page.html"), L"kept.mht", std::wstring(archive_text::PageFailed) + L"404 "},
       {"folder missing", SiteUrl("frame.html"), L"no-folder\\x.mht", L""},
+      {"file exists", SiteUrl("sjis.html"), L"kept.mht", archive_text::FileExists},
   };
   for (const TFailureCase& c : cases) {
     std::wstring file = folder_.File(c.file);
@@ -103,8 +106,10 @@ TEST_F(MHTDownloadThread, AbortWritesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto thread = std::make_unique<TMHTDownloadThread>(c.page);
-    // Only the abort can end the stalls before Run gives up waiting.
+    // Only the abort can end the stalls before Run gives up waiting, and only the abort keeps
+    // the file.
     thread->Builder->Limits.PartTimeoutMs = 120000;
+    thread->ReplaceExisting = true;
     std::wstring file = folder_.File(L"aborted.mht");
     WriteBytes(file, "kept");
     TOutcome outcome = Run(std::move(thread), file, [](TMHTDownloadThread& running) {

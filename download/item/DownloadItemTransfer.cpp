@@ -300,38 +300,54 @@ bool TDownloadItem::ApplyResponseName(THTTPThread& thread, const std::string& su
     if (GetBooleanValue(ovSaveHtmlAsMhtml)) fileName = ChangeFileExt(fileName, L".mht");
   }
   if (LowerExtension(fileName) == L".mht") {
+    // The archive name gets the same checks as any target before the archive thread may write.
+    TTargetAnswer answer = SettleResponseTarget();
+    if (answer == TTargetAnswer::Stop) return false;
+    archiveReplaces_ = answer != TTargetAnswer::Free;
     StartTick = 0;  // the termination handler hands the page to the archive thread
     return false;
   }
   return true;
 }
 
-std::unique_ptr<TStream> TDownloadItem::OpenResponseTarget(THTTPThread& thread) {
+// The target the response names, before a byte is written to it: a folder or a read-only file
+// stops the attempt (state 5, the reason in text); a hidden file is ours; a file of the user's
+// is settled by the collision answer.
+TDownloadItem::TTargetAnswer TDownloadItem::SettleResponseTarget() {
   TTargetState target = InspectTarget(fileName);
   if (target.Kind == TTargetKind::Folder) {
     SetState(isAborted);
     text = L"Folder Object.";
-    return nullptr;
+    return TTargetAnswer::Stop;
   }
-  if (target.Kind == TTargetKind::File) {
-    if (target.ReadOnly) {
-      SetState(isAborted);
-      text = L"ReadOnly File.";
+  if (target.Kind == TTargetKind::None) return TTargetAnswer::Free;
+  if (target.ReadOnly) {
+    SetState(isAborted);
+    text = L"ReadOnly File.";
+    return TTargetAnswer::Stop;
+  }
+  if (target.Hidden) return TTargetAnswer::Ours;
+  int choice = ccAsk;
+  if (OnCollision) OnCollision(*this, choice);
+  if (choice == ccOverwrite) return TTargetAnswer::Overwrite;
+  if (choice == ccNumberedName) {
+    fileName = NumberedName(fileName, CollisionPattern());
+    return TTargetAnswer::Free;
+  }
+  SetState(isAborted);
+  text = L"Already Exists.";
+  return TTargetAnswer::Stop;
+}
+
+std::unique_ptr<TStream> TDownloadItem::OpenResponseTarget(THTTPThread& thread) {
+  switch (SettleResponseTarget()) {
+    case TTargetAnswer::Stop:
       return nullptr;
-    }
-    if (!target.Hidden) {
-      int choice = ccAsk;
-      if (OnCollision) OnCollision(*this, choice);
-      if (choice == ccOverwrite) {
-        DeleteTargetFile(fileName);
-      } else if (choice == ccNumberedName) {
-        fileName = NumberedName(fileName, CollisionPattern());
-      } else {
-        SetState(isAborted);
-        text = L"Already Exists.";
-        return nullptr;
-      }
-    }
+    case TTargetAnswer::Overwrite:
+      DeleteTargetFile(fileName);
+      break;
+    default:
+      break;
   }
   std::unique_ptr<TFileStream> stream;
   if (InspectTarget(fileName).Kind == TTargetKind::None) {
@@ -462,6 +478,7 @@ void TDownloadItem::ApplyServerTime(const std::wstring& lastModified) {
 void TDownloadItem::FinishHttpFailure(THTTPThread& thread) {
   THTTPSend& engine = *thread.Engine;
   if (StartTick == 0) {
+    thread.ResponseStream.reset();  // a partial file of ours given for a resume: the archive replaces it
     HandOverToArchive();
     return;
   }
@@ -501,6 +518,7 @@ void TDownloadItem::HandOverToArchive() {
     throw Exception(L"TDownloadItem.HTTPThreadTerminate: no page-archive thread for " + RequestURL);
   auto& archive = static_cast<TMHTDownloadThreadCI&>(*thread);
   archive.FileName = fileName;
+  archive.ReplaceExisting = archiveReplaces_;
   archive.OnTerminate = [this](TThread& sender) { MHTThreadTerminate(static_cast<TMHTDownloadThreadCI&>(sender)); };
   text = L"Downloading.";
   LaunchThread(std::move(thread));

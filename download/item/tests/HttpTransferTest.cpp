@@ -620,14 +620,61 @@ TEST_F(HttpTransfer, HtmlPageKeptAsArchiveGoesToTheArchiveThread) {
 
 TEST_F(HttpTransfer, ArchiveThatFailsGivesItsReason) {
   owner.saveHtmlAsMhtml = true;
-  // A page whose archive cannot be written: its name is taken by a folder.
-  CreateDirectoryW(owner.folder.File(L"taken.mht").c_str(), nullptr);
-  TDownloadItem& item = owner.NewItem(NginxUrl("/archive-site/sjis.html"), L"taken.html");
+  // A page whose archive cannot be written: its folder is missing.
+  TDownloadItem& item = owner.NewItem(NginxUrl("/archive-site/sjis.html"), L"missing\\taken.html");
   ASSERT_TRUE(owner.RunAttempt());
   EXPECT_EQ(isFailed, item.state);
   EXPECT_FALSE(item.text.empty());
   EXPECT_NE(L"Download Complete.", item.text);
   EXPECT_TRUE(owner.LogHas(L"ChangeState: " + item.text));
+}
+
+// The archive's name is settled like any target before the archive may write: the user's file
+// is replaced only when the answer says so, a numbered name leaves it, a file of ours is
+// replaced without a question, and a folder or read-only file stops the attempt.
+TEST_F(HttpTransfer, ArchiveNameIsSettledBeforeTheArchiveWrites) {
+  owner.saveHtmlAsMhtml = true;
+  const struct {
+    const char* name;
+    int choice;
+    DWORD attributes;  // of the existing page.mht; 0: a folder of that name
+    int state, asked;
+    std::wstring text, finalName;
+  } cases[] = {
+      {"declined", 0, FILE_ATTRIBUTE_NORMAL, isAborted, 1, L"Already Exists.", L"page.mht"},
+      {"overwrite", 1, FILE_ATTRIBUTE_NORMAL, isComplete, 1, L"Download Complete.", L"page.mht"},
+      {"numbered", 2, FILE_ATTRIBUTE_NORMAL, isComplete, 1, L"Download Complete.", L"page (2).mht"},
+      {"ours", 0, FILE_ATTRIBUTE_HIDDEN, isComplete, 0, L"Download Complete.", L"page.mht"},
+      {"read-only", 1, FILE_ATTRIBUTE_READONLY, isAborted, 0, L"ReadOnly File.", L"page.mht"},
+      {"folder", 1, 0, isAborted, 0, L"Folder Object.", L"page.mht"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring existing = owner.folder.File(L"page.mht");
+    if (c.attributes == 0) {
+      CreateDirectoryW(existing.c_str(), nullptr);
+    } else {
+      WriteBytes(existing, "old");
+      SetFileAttributesW(existing.c_str(), c.attributes);
+    }
+    owner.collisionChoice = c.choice;
+    owner.collisionsAsked = 0;
+    owner.threadURLs.clear();
+    TDownloadItem& item = owner.NewItem(NginxUrl("/archive-site/sjis.html"), L"page.html");
+    ASSERT_TRUE(owner.RunAttempt());
+    EXPECT_EQ(c.state, item.state) << WideToUtf8(item.text);
+    EXPECT_EQ(c.text, item.text);
+    EXPECT_EQ(c.asked, owner.collisionsAsked);
+    EXPECT_EQ(owner.folder.File(c.finalName), item.fileName);
+    EXPECT_EQ(c.state == isComplete ? 2u : 1u, owner.threadURLs.size());  // the archive ran only when allowed
+    if (c.state == isComplete) EXPECT_EQ(0, ReadBytes(item.fileName).compare(0, 6, "From: "));
+    const bool replaced = c.state == isComplete && c.finalName == L"page.mht";
+    if (c.attributes != 0 && !replaced) EXPECT_EQ("old", ReadBytes(existing));
+    SetFileAttributesW(existing.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(existing.c_str());
+    RemoveDirectoryW(existing.c_str());
+    DeleteFileW(item.fileName.c_str());
+  }
 }
 
 // A page archive stopped while its parts come is not written (it would lack them) and ends as
