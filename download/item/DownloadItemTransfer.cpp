@@ -3,6 +3,7 @@
 // the handlers wired here, which they run synchronised with the GUI thread.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "archive/MHTDownloadThreadCI.h"
@@ -183,9 +184,11 @@ std::wstring TDownloadItem::CollisionPattern() {
 
 void TDownloadItem::WireHttpThread(THTTPThread& thread, std::unique_ptr<TStream> resumeStream) {
   if (resumeStream) {
-    // Resume: the last bytes of the partial file may be damaged; fetch them again.
-    int64_t offset = resumeStream->Size() - GetIntegerValue(ovRetryRollback);
-    if (offset < 0) offset = 0;
+    // Resume: the last bytes of the partial file may be damaged; fetch them again. Never from
+    // past the end (a negative setting): the gap would be left as zeros.
+    const int64_t size = resumeStream->Size();
+    const int64_t rollback = std::max<int64_t>(GetIntegerValue(ovRetryRollback), 0);
+    const int64_t offset = std::clamp<int64_t>(size - rollback, 0, size);
     resumeStream->SetPosition(offset);
     thread.ResponseStream = std::move(resumeStream);
     THTTPRange range;

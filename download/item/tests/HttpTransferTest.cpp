@@ -127,10 +127,13 @@ TEST_F(HttpTransfer, HiddenPartialIsResumedFromTheRollbackPoint) {
   const std::wstring url = ServedDocument("resume.bin", served);
   const struct {
     size_t partial;
+    int rollback;
     int64_t from;
-  } cases[] = {{100000, 95904}, {3000, 0}};
+  } cases[] = {{100000, 4096, 95904}, {3000, 4096, 0}, {100000, -5000, 100000}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.rollback);
     SCOPED_TRACE(c.partial);
+    owner.retryRollback = c.rollback;
     TDownloadItem& item = owner.NewItem(url, L"resume.bin");
     // Bytes before the rollback point that differ from the server's show whether they were
     // kept; the tail inside the rollback is damaged and must be fetched again.
