@@ -20,6 +20,7 @@
 #include "net/cookies/HttpDate.h"
 #include "net/ftp/FTPThread.h"
 #include "net/http/HTTPThread.h"
+#include "net/http/RequestURL.h"
 #include "net/transfer/TransferResult.h"
 #include "net/uri/URI.h"
 
@@ -125,7 +126,7 @@ void TDownloadItem::StartAttempt(const std::wstring& url, bool ftpRestart) {
     StartTick = AttemptTick();
     std::unique_ptr<TTransferThread> thread;
     if (OnCreateThread) OnCreateThread(*this, RequestURL, thread);
-    if (!thread) throw Exception(L"TDownloadItem.Start: no transfer thread for " + RequestURL);
+    if (!thread) throw Exception(L"TDownloadItem.Start: no transfer thread for " + UrlWithoutUserInfo(RequestURL));
     switch (thread->Kind) {
       case TTransferThread::TKind::Http:
         WireHttpThread(static_cast<THTTPThread&>(*thread), std::move(resumeStream));
@@ -518,7 +519,7 @@ void TDownloadItem::HandOverToArchive() {
   std::unique_ptr<TTransferThread> thread;
   if (OnCreateThread) OnCreateThread(*this, RequestURL, thread);  // StartTick 0 asks for the archive
   if (!thread || thread->Kind != TTransferThread::TKind::Archive)
-    throw Exception(L"TDownloadItem.HTTPThreadTerminate: no page-archive thread for " + RequestURL);
+    throw Exception(L"TDownloadItem.HTTPThreadTerminate: no page-archive thread for " + UrlWithoutUserInfo(RequestURL));
   auto& archive = static_cast<TMHTDownloadThreadCI&>(*thread);
   archive.FileName = fileName;
   archive.ReplaceExisting = archiveReplaces_;
