@@ -381,7 +381,7 @@ std::unique_ptr<TStream> TDownloadItem::OpenResponseTarget(THTTPThread& thread) 
 void TDownloadItem::HTTPThreadProgress(TTransferThread&, int64_t position, int64_t total) {
   try {
     uint32_t now = GetTickCount();
-    if (total <= 0 || !(NextProgressTick < now || position == total)) return;
+    if (total <= 0 || !(ProgressLineDue(now, NextProgressTick) || position == total)) return;
     NextProgressTick = now + 1000;
     LastDelta = position - LastPosition;
     LastPosition = position;
