@@ -6,6 +6,7 @@
 
 #include "common/Exceptions.h"
 #include "common/TextCodec.h"
+#include "common/TextParsing.h"
 
 namespace {
 
@@ -14,19 +15,6 @@ namespace {
 const int64_t kResumeOverlap = 32768;
 // Each report costs a round trip to the GUI thread, which shows at most one a second.
 const ULONGLONG kProgressIntervalMs = 50;
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t begin = 0;
-  while (begin < text.size()) {
-    size_t end = text.find('\n', begin);
-    if (end == std::string::npos) end = text.size();
-    size_t stop = end > begin && text[end - 1] == '\r' ? end - 1 : end;
-    lines.push_back(text.substr(begin, stop - begin));
-    begin = end + 1;
-  }
-  return lines;
-}
 
 }  // namespace
 

@@ -468,7 +468,7 @@ THTTPSend::TStep THTTPSend::ReceiveEntity(TExchange& x, bool& bodyRead) {
     Decompressing = true;
   }
   // The length of a gzip body says nothing about the size of the decoded file.
-  TBodyOutcome outcome = ReadBody(gzip ? *gzip : *x.response, true, !gzip);
+  TBodyOutcome outcome = ReadBody(gzip ? *gzip : *x.response, true, !gzip && PreallocateTarget);
   if (outcome == TBodyOutcome::PreallocationFailed) {
     CloseConnection();
     return TStep::Stop;
@@ -477,6 +477,8 @@ THTTPSend::TStep THTTPSend::ReceiveEntity(TExchange& x, bool& bodyRead) {
     throw EGzipCorruptDataError(L"Unexpected End of gzip Data");
   if (outcome == TBodyOutcome::SocketFailed && ResultClass() == 2) FailWithSocketError();
   if (outcome == TBodyOutcome::BadChunk && ResultClass() == 2) FailWithBadChunk();
+  if (outcome == TBodyOutcome::Complete && ResultCode == 206 && !EndAtTheResourcesEnd(x))
+    outcome = TBodyOutcome::WriteFailed;
   if (OnBodyDone) OnBodyDone(*this);
   if (outcome != TBodyOutcome::Complete || TransferMode == 0 || x.closeAfter || Protocol != L"1.1")
     CloseConnection();
@@ -616,6 +618,21 @@ void THTTPSend::FailWithBadChunk() {
   ResultString = ToAnsi(L"チャンクのサイズを読めません: ") + badChunkLine_;
 }
 
+// A resumed file of a resource that has since become shorter holds old bytes beyond the new end:
+// when the answer reached the end of the resource, nothing after it belongs to the file.
+bool THTTPSend::EndAtTheResourcesEnd(TExchange& x) {
+  const TContentRange& answered = x.answered;
+  if (Decompressing || answered.Total < 0 || answered.Last + 1 != answered.Total) return true;
+  try {
+    if (x.response->Size() > answered.Total) x.response->SetSize(answered.Total);
+    return true;
+  } catch (const EStreamError& e) {
+    ResultCode = transfer_result::StoreFailed;
+    ResultString = ToAnsi(e.Message());
+    return false;
+  }
+}
+
 // True when a 206 answer is the range this request asked for. TotalSize is not set on failure.
 bool THTTPSend::CheckContentRange(TExchange& x) {
   std::wstring value = ResponseHeaders.GetValue(L"Content-Range");
@@ -630,6 +647,10 @@ bool THTTPSend::CheckContentRange(TExchange& x) {
     why = L"先頭の位置が要求と違います";
   else if (asked.Last >= 0 && x.answered.Last > asked.Last)
     why = L"末尾の位置が要求を超えています";
+  // "first-" asks for everything from there: an answer that stops short of a known end would
+  // leave the file's tail missing behind a body that arrived whole.
+  else if (asked.Last < 0 && x.answered.Total >= 0 && x.answered.Last + 1 != x.answered.Total)
+    why = L"末尾が全体の終わりに届きません";
   else if (x.range && x.range->KnownTotal >= 0 && x.answered.Total >= 0 &&
            x.answered.Total != x.range->KnownTotal)
     why = L"全体のサイズが前と違います";

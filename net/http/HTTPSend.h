@@ -52,6 +52,10 @@ public:
   std::wstring Protocol = L"1.1";
   std::wstring ProxyHost, ProxyPass, ProxyPort = L"8080", ProxyUser;
   bool ExpectContinue = false;
+  // Grow the target to its final size before a body of known length arrives (one extension
+  // instead of one per block). A caller whose target may be resumed after a crash turns it off:
+  // a file grown in advance and cut off by a crash has its final size and no sign of the gap.
+  bool PreallocateTarget = true;
   std::string UserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Win32)";
 
   // An abort its owner keeps across requests (the transfer thread's), asked when a request
@@ -125,6 +129,7 @@ private:
   void ReadBodyFields();
   TStep ReceiveEntity(TExchange& x, bool& bodyRead);
   bool CheckContentRange(TExchange& x);
+  bool EndAtTheResourcesEnd(TExchange& x);
   bool StartWholeBody(TStream& target);
   // Runs a step on the response stream; its failure becomes result 12 with the stream's text.
   bool TryStoring(const std::function<void()>& step);

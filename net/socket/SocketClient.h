@@ -6,7 +6,7 @@
 // address and through an HTTP proxy tunnel (CONNECT); TLS after connecting (Schannel, with our
 // own check of the server certificate and host name); sending text, buffers and streams;
 // reading lines, exact byte counts into a stream and whatever has arrived. Every wait is bounded
-// by Timeout. Received data is read in blocks of 256 KiB and served from a buffer.
+// by Timeout. Received data is read in blocks of 1 MiB and served from a buffer.
 //
 // Socket errors never raise: an operation returns false (or an empty string) and LastError /
 // LastErrorDesc tell what happened, until the next operation starts. Numbers are Winsock's

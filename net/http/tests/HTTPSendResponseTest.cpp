@@ -39,7 +39,7 @@ TEST(HTTPSendResponse, LengthAndRangeFields) {
     int code;
     int64_t contentLength, totalSize, received;
   } cases[] = {
-      {RespondUrl("206 Partial Content", {"Content-Range: bytes 100-199/1000"}, "&len=100"), L"100-", 206, 100, 1000, 100},
+      {RespondUrl("206 Partial Content", {"Content-Range: bytes 100-199/1000"}, "&len=100"), L"100-199", 206, 100, 1000, 100},
       {RespondUrl("200 OK", {}, "&len=1234&cl=1234%3B"), L"", 200, 1234, 1234, 1234},
       {RespondUrl("206 Partial Content", {"Content-Range: bytes 4294967296-4294967305/5368709120"}, "&len=10"),
        L"4294967296-4294967305", 206, 10, 5368709120LL, 10},
@@ -118,6 +118,7 @@ TEST(HTTPSendResponse, PartialAnswerMustBeTheRangeAsked) {
       {"another first byte, total unknown", {cr + "bytes 900-1999/2000"}, "&len=1100", -1, false, -1},
       {"another total", {cr + "bytes 1000-2999/3000"}, "&len=2000", 2000, false, -1},
       {"last byte beyond the total", {cr + "bytes 1000-2000/2000"}, "&len=1001", -1, false, -1},
+      {"an open range answered short of the end", {cr + "bytes 1000-1499/2000"}, "&len=500", -1, false, -1},
       {"last byte before the first", {cr + "bytes 1000-999/2000"}, "&len=10", -1, false, -1},
       {"length unlike the range", {cr + "bytes 1000-1999/2000"}, "&len=500", -1, false, -1},
       {"no Content-Range", {}, "&len=1000", -1, false, -1},
@@ -167,6 +168,45 @@ TEST(HTTPSendResponse, PartialAnswerMustBeTheRangeAsked) {
   EXPECT_FALSE(unasked.Get(RespondUrl("206 Partial Content", {cr + "bytes 0-9/100"}, "&len=10"), &response));
   EXPECT_EQ(transfer_result::RangeMismatch, unasked.ResultCode);
   EXPECT_EQ(0, response.Size());
+}
+
+// A resource that became shorter than the partial file: the answer that reaches its end leaves
+// nothing of the old file behind it.
+TEST(HTTPSendResponse, ResumeOfAShrunkResourceEndsAtItsEnd) {
+  const std::string now = PatternBytes(1200);  // the resource today
+  TTempFolder folder;
+  std::wstring path = folder.File(L"part.bin");
+  WriteBytes(path, now.substr(0, 1000) + std::string(500, '#'));  // yesterday's longer partial
+  THTTPSend http;
+  http.Ranges.push_back({L"1000-", true});
+  {
+    TFileStream file(path, TFileMode::OpenReadWrite);
+    file.Seek(0, TSeekOrigin::End);
+    ASSERT_TRUE(http.Get(RespondUrl("206 Partial Content", {"Content-Range: bytes 1000-1199/1200"},
+                                    "&body=" + now.substr(1000)),
+                         &file))
+        << http.ResultString;
+  }
+  EXPECT_EQ(1200, http.TotalSize);
+  EXPECT_TRUE(ReadBytes(path) == now) << ReadBytes(path).size() << " bytes";
+}
+
+// Without preallocation the target grows with the body only: a file cut off by a crash shows
+// by its size how much arrived.
+TEST(HTTPSendResponse, TargetGrowsWithTheBodyWhenNotPreallocated) {
+  const std::string big = DocumentBytes("big.bin");
+  TTempFolder folder;
+  std::wstring path = folder.File(L"target.bin");
+  THTTPSend http;
+  http.PreallocateTarget = false;
+  int64_t sizeAtBegin = -1;
+  {
+    TFileStream file(path, TFileMode::Create);
+    http.OnBodyBegin = [&](THTTPSend&) { sizeAtBegin = file.Size(); };
+    ASSERT_TRUE(http.Get(NginxUrl("/big.bin"), &file)) << http.ResultString;
+  }
+  EXPECT_EQ(0, sizeAtBegin);
+  EXPECT_TRUE(ReadBytes(path) == big);
 }
 
 // A server that ignores the Range of a resumed request sends the whole resource: it replaces the
