@@ -196,6 +196,9 @@ void TDownloadItem::WireHttpThread(THTTPThread& thread, std::unique_ptr<TStream>
     range.Text = std::to_wstring(offset) + L"-";
     thread.Engine->Ranges.push_back(range);
   }
+  // The hidden target is resumed from its size after a crash: grown in advance, it would be
+  // resumed from its final size over a gap of zeros.
+  thread.Engine->PreallocateTarget = false;
   // The item's own header lines replace the factory's defaults.
   if (!headers.empty()) thread.Engine->RequestHeaders.SetText(headers);
   if (!postData.empty()) thread.PostStream = std::make_unique<TMemoryStream>(postData);

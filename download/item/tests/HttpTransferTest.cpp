@@ -10,6 +10,7 @@
 
 #include "common/TextCodec.h"
 #include "download/item/DownloadItem.h"
+#include "download/item/TargetFile.h"
 #include "download/item/tests/TransferTestOwner.h"
 #include "net/http/HTTPThread.h"
 #include "net/http/tests/HttpTestSupport.h"
@@ -174,6 +175,21 @@ TEST_F(HttpTransfer, AbortKeepsThePartialFileHiddenCancelDeletesIt) {
       DeleteFileW(item.fileName.c_str());
     }
   }
+}
+
+// What a crash would leave: the hidden file of a running download holds only what arrived, so
+// the next attempt resumes from there, never from a size grown in advance.
+TEST_F(HttpTransfer, RunningDownloadsFileIsNeverLargerThanWhatArrived) {
+  TDownloadItem& item = owner.NewItem(ScriptedUrl("/stall-body?len=100000&send=40000"), L"crashed.bin");
+  item.Start(item.location);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return !owner.progressLines.empty(); }, 10000));
+  owner.Pump(500);  // the first part of the body reaches the file; the rest never comes
+  ASSERT_EQ(isRunning, item.state);
+  TTargetState target = InspectTarget(item.fileName);
+  EXPECT_TRUE(target.Hidden);
+  EXPECT_EQ(40000, target.Size);
+  ASSERT_TRUE(UserStops(item, false));
+  DeleteFileW(item.fileName.c_str());
 }
 
 TEST_F(HttpTransfer, CancelNeverDeletesAFileThatIsNotOurs) {
