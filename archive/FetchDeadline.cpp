@@ -36,9 +36,9 @@ bool TFetchDeadline::End() {
   return fired_;
 }
 
-void TFetchDeadline::Cut() {
+void TFetchDeadline::Cut(bool evenUncuttable) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (!running_ || !cuttable_ || fired_) return;
+  if (!running_ || !(cuttable_ || evenUncuttable) || fired_) return;
   fired_ = true;
   engine_.Abort();
 }

@@ -23,8 +23,9 @@ public:
   void Begin(unsigned timeoutMs, bool cuttable);
   // The request has ended. True when the watchdog aborted it (its time ran out or it was cut).
   bool End();
-  // From any thread: the running request ends now if it is cuttable.
-  void Cut();
+  // From any thread: the running request ends now if it is cuttable, or whatever it is with
+  // `evenUncuttable`.
+  void Cut(bool evenUncuttable);
 
 private:
   void Watch();

@@ -44,11 +44,13 @@ TMHTDownloadThread::~TMHTDownloadThread() {
 void TMHTDownloadThread::Execute() {
   try {
     TComApartment apartment;
-    ReturnValue = 1;
+    ReturnValue = resultFailed;
     std::wstring message;
-    if (SaveUrlAsMhtml(*Builder, URL, FileName, message)) {
+    if (SaveUrlAsMhtml(*Builder, URL, FileName, ReplaceExisting, message)) {
       message = archive_text::Complete;
-      ReturnValue = 0;
+      ReturnValue = resultSucceeded;
+    } else if (AbortRequested()) {
+      ReturnValue = resultAborted;  // the builder raised before anything was written
     }
     Message = message;
   } catch (...) {
@@ -56,13 +58,14 @@ void TMHTDownloadThread::Execute() {
   }
 }
 
-void TMHTDownloadThread::BreakTransfer() { Builder->StopFetching(); }
+void TMHTDownloadThread::BreakTransfer() { Builder->Abort(); }
 
 bool SaveUrlAsMhtml(TMHTMLMessage& builder, const std::wstring& url, const std::wstring& fileName,
-                    std::wstring& message) {
+                    bool replaceExisting, std::wstring& message) {
   try {
     builder.CreateMHTMLBody(url);
-    builder.GetStream()->SaveToFile(fileName, TMHTMLStream::saveCreateOverWrite);
+    builder.GetStream()->SaveToFile(
+        fileName, replaceExisting ? TMHTMLStream::saveCreateOverWrite : TMHTMLStream::saveCreateNotExist);
     return true;
   } catch (const std::exception& e) {
     message = ExceptionMessage(e);
@@ -70,7 +73,8 @@ bool SaveUrlAsMhtml(TMHTMLMessage& builder, const std::wstring& url, const std::
   }
 }
 
-bool SaveUrlAsMhtml(const std::wstring& url, const std::wstring& fileName, std::wstring& message) {
+bool SaveUrlAsMhtml(const std::wstring& url, const std::wstring& fileName, bool replaceExisting,
+                    std::wstring& message) {
   TMHTMLMessage builder;
-  return SaveUrlAsMhtml(builder, url, fileName, message);
+  return SaveUrlAsMhtml(builder, url, fileName, replaceExisting, message);
 }

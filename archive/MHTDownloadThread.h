@@ -4,10 +4,10 @@
 // timeout) and sets its priority; the item sets FileName and OnTerminate and hands it over with
 // TThread::Launch; it frees itself after OnTerminate.
 //
-// Abort does not make the archive fail: no more parts are fetched (the one under way is cut
-// short), and the page with the parts already fetched is still written, so a program that waits
-// for its transfers at exit is not held up by a page of many parts, and the result still sets
-// the item's final state.
+// Abort cuts the request under way (the page's too) and fetches nothing more, so a program that
+// waits for its transfers at exit is not held up by a page of many parts; an archive stopped
+// that way lacks what it did not fetch, so nothing is written and the result is resultAborted.
+// An abort that comes once every part is in changes nothing: the archive is whole.
 #pragma once
 #include <memory>
 #include <string>
@@ -31,9 +31,11 @@ protected:
   void BreakTransfer() override;
 };
 
-// Builds the archive of `url` with `builder` and writes it to `fileName`, replacing a file of
-// that name once the new one is complete. True on success; false with the reason in `message`.
+// Builds the archive of `url` with `builder` and writes it to `fileName`. An existing file of
+// that name is replaced once the new one is complete with `replaceExisting`, and is an error
+// without it. True on success; false with the reason in `message`.
 bool SaveUrlAsMhtml(TMHTMLMessage& builder, const std::wstring& url, const std::wstring& fileName,
-                    std::wstring& message);
+                    bool replaceExisting, std::wstring& message);
 // The same with a builder of default settings.
-bool SaveUrlAsMhtml(const std::wstring& url, const std::wstring& fileName, std::wstring& message);
+bool SaveUrlAsMhtml(const std::wstring& url, const std::wstring& fileName, bool replaceExisting,
+                    std::wstring& message);

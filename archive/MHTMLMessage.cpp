@@ -84,6 +84,7 @@ void TMHTMLMessage::CreateMHTMLBody(const std::wstring& url) {
     throw;
   }
   engine_->RequestHeaders.Assign(givenHeaders_);
+  if (abortRequested_) throw EMHTMLMessage(archive_text::Stopped);
   created_ = true;
 }
 
@@ -101,7 +102,15 @@ std::unique_ptr<TMHTMLStream> TMHTMLMessage::GetStream() const {
 
 void TMHTMLMessage::StopFetching() {
   stopRequested_ = true;
-  deadline_->Cut();
+  deadline_->Cut(false);
+}
+
+// The flag comes before the cut: a request that began before it is cut, and one that begins
+// after it sees the flag and is never sent.
+void TMHTMLMessage::Abort() {
+  abortRequested_ = true;
+  stopRequested_ = true;
+  deadline_->Cut(true);
 }
 
 void TMHTMLMessage::FetchPage(const std::wstring& url) {
@@ -236,7 +245,7 @@ std::wstring TMHTMLMessage::FetchOnce(const std::wstring& url, const std::wstrin
   bool complete = false;
   std::wstring error;
   deadline_->Begin(Limits.PartTimeoutMs, !isPage);
-  if (isPage || !stopRequested_) {
+  if (!abortRequested_ && (isPage || !stopRequested_)) {
     try {
       complete = engine_->Get(url, &body);
     } catch (const std::exception& e) {
@@ -244,7 +253,7 @@ std::wstring TMHTMLMessage::FetchOnce(const std::wstring& url, const std::wstrin
     }
   }
   bool cut = deadline_->End();
-  if (!isPage && stopRequested_) return archive_text::Stopped;
+  if (abortRequested_ || (!isPage && stopRequested_)) return archive_text::Stopped;
   if (cut) return archive_text::TimedOut;
   if (!error.empty()) return error;
   int code = engine_->ResultCode;

@@ -66,6 +66,9 @@ public:
   // From any thread: no part is fetched after this, and the part being fetched is cut short
   // (it is left out like a failed one). The page is never cut: the body still gets made.
   void StopFetching();
+  // From any thread: as StopFetching, and the page's own request is cut too; CreateMHTMLBody
+  // then raises instead of making a body that lacks what was not fetched.
+  void Abort();
 
   // The parts of the last body, the page first, and the references that were left out.
   const std::vector<TMHTMLPart>& Parts() const { return parts_; }
@@ -92,6 +95,7 @@ private:
   std::unique_ptr<THTTPSend> engine_;
   std::unique_ptr<TFetchDeadline> deadline_;
   std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> abortRequested_{false};
   THeaderList givenHeaders_;
   std::vector<TMHTMLPart> parts_;
   std::vector<TSkippedPart> skipped_;

@@ -44,22 +44,27 @@ TEST(FetchDeadline, ExpiredBeforeTheRequestBeganStillEndsIt) {
   EXPECT_TRUE(deadline.End());
 }
 
-// Cut ends a cuttable request and leaves the others to their deadline.
+// Cut ends a cuttable request and leaves the others to their deadline, unless told to end
+// every request.
 TEST(FetchDeadline, CutEndsOnlyCuttableRequests) {
   THTTPSend engine;
   TFetchDeadline deadline(engine);
   deadline.Begin(600000, true);
   std::thread cutter([&] {
     Sleep(300);
-    deadline.Cut();
+    deadline.Cut(false);
   });
   EXPECT_TRUE(RequestEnds(engine, AnsiToWide(ScriptedBase() + "/stall"), 20000));
   cutter.join();
   EXPECT_TRUE(deadline.End());
 
   deadline.Begin(600000, false);
-  deadline.Cut();
+  deadline.Cut(false);
   EXPECT_FALSE(deadline.End());
+
+  deadline.Begin(600000, false);
+  deadline.Cut(true);
+  EXPECT_TRUE(deadline.End());
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST_F(MHTDownloadThread, SuccessReplacesAnExistingFile) {
   WriteBytes(file, "an older file of the same name");
   auto thread = std::make_unique<TMHTDownloadThread>(SiteUrl("sjis.html"));
   EXPECT_EQ(thread->Kind, TTransferThread::TKind::Archive);
+  thread->ReplaceExisting = true;
   TOutcome outcome = Run(std::move(thread), file);
   EXPECT_EQ(outcome.returnValue, 0);
   EXPECT_EQ(outcome.message, L"Download Complete.");
@@ -71,11 +72,13 @@ struct TFailureCase {
   std::wstring messageStart;
 };
 
-// A failure is exit value 1 with the reason as the message, and an existing file stays as it was.
+// A failure is exit value 1 with the reason as the message, and an existing file stays as it was:
+// one that the thread was not told to replace is a failure too.
 TEST_F(MHTDownloadThread, FailureGivesOneAndTheReason) {
   const TFailureCase cases[] = {
       {"page not found", SiteUrl("no-such-page.html"), L"kept.mht", std::wstring(archive_text::PageFailed) + L"404 "},
       {"folder missing", SiteUrl("frame.html"), L"no-folder\\x.mht", L""},
+      {"file exists", SiteUrl("sjis.html"), L"kept.mht", archive_text::FileExists},
   };
   for (const TFailureCase& c : cases) {
     std::wstring file = folder_.File(c.file);
@@ -90,24 +93,33 @@ TEST_F(MHTDownloadThread, FailureGivesOneAndTheReason) {
   }
 }
 
-// An abort does not fail the archive: the part being fetched is cut, no other is fetched, and
-// the page is still written as a success.
-TEST_F(MHTDownloadThread, AbortStopsThePartsAndStillWritesThePage) {
-  std::wstring page = ScriptedPage("<img src=\"/stall?1\"><img src=\"/stall?2\"><img src=\"/stall?3\">");
-  auto thread = std::make_unique<TMHTDownloadThread>(page);
-  thread->Builder->Limits.PartTimeoutMs = 120000;  // only the abort can end the stalls in time
-  std::wstring file = folder_.File(L"aborted.mht");
-  TOutcome outcome = Run(std::move(thread), file, [](TMHTDownloadThread& running) {
-    ProcessMessagesUntil([] { return false; }, 1000);  // the first stall is under way
-    running.Abort();
-  });
-  EXPECT_EQ(outcome.returnValue, 0);
-  EXPECT_EQ(outcome.message, L"Download Complete.");
-  ASSERT_EQ(outcome.skipped.size(), 3u);
-  for (const TSkippedPart& skipped : outcome.skipped) EXPECT_EQ(skipped.Reason, archive_text::Stopped);
-  std::string archive = ReadBytes(file);
-  EXPECT_NE(archive.find("Content-Location: " + WideToUtf8(page) + "\r\n"), std::string::npos);
-  EXPECT_EQ(archive.find("Content-Location: " + ScriptedBase() + "/stall"), std::string::npos);
+// An abort cuts the request under way, the page's own included, fetches nothing more and
+// writes nothing: an existing file stays as it was.
+TEST_F(MHTDownloadThread, AbortWritesNothing) {
+  const struct {
+    const char* name;
+    std::wstring page;
+  } cases[] = {
+      {"while the parts come", ScriptedPage("<img src=\"/stall?1\"><img src=\"/stall?2\"><img src=\"/stall?3\">")},
+      {"while the page comes", AnsiToWide(ScriptedBase() + "/stall")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto thread = std::make_unique<TMHTDownloadThread>(c.page);
+    // Only the abort can end the stalls before Run gives up waiting, and only the abort keeps
+    // the file.
+    thread->Builder->Limits.PartTimeoutMs = 120000;
+    thread->ReplaceExisting = true;
+    std::wstring file = folder_.File(L"aborted.mht");
+    WriteBytes(file, "kept");
+    TOutcome outcome = Run(std::move(thread), file, [](TMHTDownloadThread& running) {
+      ProcessMessagesUntil([] { return false; }, 1000);  // the first stall is under way
+      running.Abort();
+    });
+    EXPECT_EQ(outcome.returnValue, TMHTDownloadThread::resultAborted);
+    for (const TSkippedPart& skipped : outcome.skipped) EXPECT_EQ(skipped.Reason, archive_text::Stopped);
+    EXPECT_EQ(ReadBytes(file), "kept");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// save_archive <url> <file>: saves one page as an archive the way the archive thread does, and
-// prints the result and the references left out (for the readers' checks of the test bench).
+// save_archive <url> <file>: saves one page as an archive the way the archive thread does (an
+// existing file is replaced), and prints the result and the references left out (for the
+// readers' checks of the test bench).
 #include <cstdio>
 #include <string>
 
@@ -15,7 +16,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   TMHTMLMessage builder;
   std::wstring message;
-  bool saved = SaveUrlAsMhtml(builder, argv[1], argv[2], message);
+  bool saved = SaveUrlAsMhtml(builder, argv[1], argv[2], true, message);
   for (const TSkippedPart& skipped : builder.Skipped())
     std::printf("left out: %s (%s)\n", WideToUtf8(skipped.URL).c_str(), WideToUtf8(skipped.Reason).c_str());
   std::printf("%s: %s\n", saved ? "saved" : "failed",

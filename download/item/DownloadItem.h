@@ -151,6 +151,10 @@ public:
   int64_t LastDelta = 0;
 
 private:
+  // How a target named by the response was settled: the attempt stops; no file is there (or
+  // the name was numbered); a partial file of ours is there; the user said to overwrite theirs.
+  enum class TTargetAnswer { Stop, Free, Ours, Overwrite };
+
   void ApplyState(int newState);
   void StartAttempt(const std::wstring& url, bool ftpRestart);
   void LaunchThread(std::unique_ptr<TTransferThread> thread);
@@ -160,7 +164,9 @@ private:
   void DetachThread();
   bool SettleExistingTarget(std::unique_ptr<TStream>& resumeStream);
   bool ApplyResponseName(THTTPThread& thread, const std::string& suggestedName);
+  TTargetAnswer SettleResponseTarget();
   std::unique_ptr<TStream> OpenResponseTarget(THTTPThread& thread);
+  void FinishStopped(bool partialOnDisk);
   void FinishHttpSuccess(THTTPThread& thread);
   void FinishHttpFailure(THTTPThread& thread);
   void DecodeFinishedName();
@@ -169,6 +175,8 @@ private:
 
   // The current attempt restarted an HTTP transfer as FTP: a second such restart fails instead.
   bool ftpRestarted_ = false;
+  // The page archive may replace the file it is named after (ours, or the user said so).
+  bool archiveReplaces_ = false;
   TVariant QueryValue(int kind, int key);
 };
 

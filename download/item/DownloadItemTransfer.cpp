@@ -3,6 +3,7 @@
 // the handlers wired here, which they run synchronised with the GUI thread.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "archive/MHTDownloadThreadCI.h"
@@ -19,6 +20,7 @@
 #include "net/cookies/HttpDate.h"
 #include "net/ftp/FTPThread.h"
 #include "net/http/HTTPThread.h"
+#include "net/http/RequestURL.h"
 #include "net/transfer/TransferResult.h"
 #include "net/uri/URI.h"
 
@@ -124,7 +126,7 @@ void TDownloadItem::StartAttempt(const std::wstring& url, bool ftpRestart) {
     StartTick = AttemptTick();
     std::unique_ptr<TTransferThread> thread;
     if (OnCreateThread) OnCreateThread(*this, RequestURL, thread);
-    if (!thread) throw Exception(L"TDownloadItem.Start: no transfer thread for " + RequestURL);
+    if (!thread) throw Exception(L"TDownloadItem.Start: no transfer thread for " + UrlWithoutUserInfo(RequestURL));
     switch (thread->Kind) {
       case TTransferThread::TKind::Http:
         WireHttpThread(static_cast<THTTPThread&>(*thread), std::move(resumeStream));
@@ -183,15 +185,20 @@ std::wstring TDownloadItem::CollisionPattern() {
 
 void TDownloadItem::WireHttpThread(THTTPThread& thread, std::unique_ptr<TStream> resumeStream) {
   if (resumeStream) {
-    // Resume: the last bytes of the partial file may be damaged; fetch them again.
-    int64_t offset = resumeStream->Size() - GetIntegerValue(ovRetryRollback);
-    if (offset < 0) offset = 0;
+    // Resume: the last bytes of the partial file may be damaged; fetch them again. Never from
+    // past the end (a negative setting): the gap would be left as zeros.
+    const int64_t size = resumeStream->Size();
+    const int64_t rollback = std::max<int64_t>(GetIntegerValue(ovRetryRollback), 0);
+    const int64_t offset = std::clamp<int64_t>(size - rollback, 0, size);
     resumeStream->SetPosition(offset);
     thread.ResponseStream = std::move(resumeStream);
     THTTPRange range;
     range.Text = std::to_wstring(offset) + L"-";
     thread.Engine->Ranges.push_back(range);
   }
+  // The hidden target is resumed from its size after a crash: grown in advance, it would be
+  // resumed from its final size over a gap of zeros.
+  thread.Engine->PreallocateTarget = false;
   // The item's own header lines replace the factory's defaults.
   if (!headers.empty()) thread.Engine->RequestHeaders.SetText(headers);
   if (!postData.empty()) thread.PostStream = std::make_unique<TMemoryStream>(postData);
@@ -300,38 +307,54 @@ bool TDownloadItem::ApplyResponseName(THTTPThread& thread, const std::string& su
     if (GetBooleanValue(ovSaveHtmlAsMhtml)) fileName = ChangeFileExt(fileName, L".mht");
   }
   if (LowerExtension(fileName) == L".mht") {
+    // The archive name gets the same checks as any target before the archive thread may write.
+    TTargetAnswer answer = SettleResponseTarget();
+    if (answer == TTargetAnswer::Stop) return false;
+    archiveReplaces_ = answer != TTargetAnswer::Free;
     StartTick = 0;  // the termination handler hands the page to the archive thread
     return false;
   }
   return true;
 }
 
-std::unique_ptr<TStream> TDownloadItem::OpenResponseTarget(THTTPThread& thread) {
+// The target the response names, before a byte is written to it: a folder or a read-only file
+// stops the attempt (state 5, the reason in text); a hidden file is ours; a file of the user's
+// is settled by the collision answer.
+TDownloadItem::TTargetAnswer TDownloadItem::SettleResponseTarget() {
   TTargetState target = InspectTarget(fileName);
   if (target.Kind == TTargetKind::Folder) {
     SetState(isAborted);
     text = L"Folder Object.";
-    return nullptr;
+    return TTargetAnswer::Stop;
   }
-  if (target.Kind == TTargetKind::File) {
-    if (target.ReadOnly) {
-      SetState(isAborted);
-      text = L"ReadOnly File.";
+  if (target.Kind == TTargetKind::None) return TTargetAnswer::Free;
+  if (target.ReadOnly) {
+    SetState(isAborted);
+    text = L"ReadOnly File.";
+    return TTargetAnswer::Stop;
+  }
+  if (target.Hidden) return TTargetAnswer::Ours;
+  int choice = ccAsk;
+  if (OnCollision) OnCollision(*this, choice);
+  if (choice == ccOverwrite) return TTargetAnswer::Overwrite;
+  if (choice == ccNumberedName) {
+    fileName = NumberedName(fileName, CollisionPattern());
+    return TTargetAnswer::Free;
+  }
+  SetState(isAborted);
+  text = L"Already Exists.";
+  return TTargetAnswer::Stop;
+}
+
+std::unique_ptr<TStream> TDownloadItem::OpenResponseTarget(THTTPThread& thread) {
+  switch (SettleResponseTarget()) {
+    case TTargetAnswer::Stop:
       return nullptr;
-    }
-    if (!target.Hidden) {
-      int choice = ccAsk;
-      if (OnCollision) OnCollision(*this, choice);
-      if (choice == ccOverwrite) {
-        DeleteTargetFile(fileName);
-      } else if (choice == ccNumberedName) {
-        fileName = NumberedName(fileName, CollisionPattern());
-      } else {
-        SetState(isAborted);
-        text = L"Already Exists.";
-        return nullptr;
-      }
-    }
+    case TTargetAnswer::Overwrite:
+      DeleteTargetFile(fileName);
+      break;
+    default:
+      break;
   }
   std::unique_ptr<TFileStream> stream;
   if (InspectTarget(fileName).Kind == TTargetKind::None) {
@@ -361,7 +384,7 @@ std::unique_ptr<TStream> TDownloadItem::OpenResponseTarget(THTTPThread& thread) 
 void TDownloadItem::HTTPThreadProgress(TTransferThread&, int64_t position, int64_t total) {
   try {
     uint32_t now = GetTickCount();
-    if (total <= 0 || !(NextProgressTick < now || position == total)) return;
+    if (total <= 0 || !(ProgressLineDue(now, NextProgressTick) || position == total)) return;
     NextProgressTick = now + 1000;
     LastDelta = position - LastPosition;
     LastPosition = position;
@@ -406,15 +429,7 @@ void TDownloadItem::HTTPThreadTerminate(THTTPThread& thread) {
     if (thread.Engine->ResultClass() == 2 || aborted) {
       thread.ResponseStream.reset();  // the file is complete on disk
       if (aborted) {
-        if (Cancelled || Aborted) {
-          SetState(isAborted);
-          // Only a file of ours (still marked as being downloaded) is deleted; a file the
-          // user kept under that name stays.
-          if (Cancelled && InspectTarget(fileName).Hidden) DeleteTargetFile(fileName);
-        } else {
-          SetState(isRetryWait);  // aborted from elsewhere: try again
-        }
-        progress = 0;
+        FinishStopped(true);
       } else {
         FinishHttpSuccess(thread);
       }
@@ -430,6 +445,20 @@ void TDownloadItem::HTTPThreadTerminate(THTTPThread& thread) {
     if (Thread == &thread) Thread = nullptr;  // the thread is gone after this handler
     RaiseWrapped(L"TDownloadItem.HTTPThreadTerminate");
   }
+}
+
+// The attempt's thread was aborted: by the user (state 5), or from elsewhere (try again).
+// `partialOnDisk`: the attempt may have left a partial file, which Cancel deletes.
+void TDownloadItem::FinishStopped(bool partialOnDisk) {
+  if (Cancelled || Aborted) {
+    SetState(isAborted);
+    // Only a file of ours (still marked as being downloaded) is deleted; a file the user kept
+    // under that name stays.
+    if (Cancelled && partialOnDisk && InspectTarget(fileName).Hidden) DeleteTargetFile(fileName);
+  } else {
+    SetState(isRetryWait);
+  }
+  progress = 0;
 }
 
 void TDownloadItem::FinishHttpSuccess(THTTPThread& thread) {
@@ -456,6 +485,7 @@ void TDownloadItem::ApplyServerTime(const std::wstring& lastModified) {
 void TDownloadItem::FinishHttpFailure(THTTPThread& thread) {
   THTTPSend& engine = *thread.Engine;
   if (StartTick == 0) {
+    thread.ResponseStream.reset();  // a partial file of ours given for a resume: the archive replaces it
     HandOverToArchive();
     return;
   }
@@ -492,9 +522,10 @@ void TDownloadItem::HandOverToArchive() {
   std::unique_ptr<TTransferThread> thread;
   if (OnCreateThread) OnCreateThread(*this, RequestURL, thread);  // StartTick 0 asks for the archive
   if (!thread || thread->Kind != TTransferThread::TKind::Archive)
-    throw Exception(L"TDownloadItem.HTTPThreadTerminate: no page-archive thread for " + RequestURL);
+    throw Exception(L"TDownloadItem.HTTPThreadTerminate: no page-archive thread for " + UrlWithoutUserInfo(RequestURL));
   auto& archive = static_cast<TMHTDownloadThreadCI&>(*thread);
   archive.FileName = fileName;
+  archive.ReplaceExisting = archiveReplaces_;
   archive.OnTerminate = [this](TThread& sender) { MHTThreadTerminate(static_cast<TMHTDownloadThreadCI&>(sender)); };
   text = L"Downloading.";
   LaunchThread(std::move(thread));
@@ -504,11 +535,17 @@ void TDownloadItem::HandOverToArchive() {
 
 void TDownloadItem::MHTThreadTerminate(TMHTDownloadThreadCI& thread) {
   try {
-    if (thread.ReturnValue != 0) {
-      text = thread.Message;  // first, so the log's state entry says why
-      SetState(isFailed);
-    } else {
-      SetState(isComplete);
+    switch (thread.ReturnValue) {
+      case TMHTDownloadThreadCI::resultSucceeded:
+        SetState(isComplete);
+        break;
+      case TMHTDownloadThreadCI::resultAborted:
+        FinishStopped(false);  // a stopped archive was never written
+        break;
+      default:
+        text = thread.Message;  // first, so the log's state entry says why
+        SetState(isFailed);
+        break;
     }
     if (Thread == &thread) Thread = nullptr;
     NeedsRebuild = true;

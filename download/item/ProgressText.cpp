@@ -64,6 +64,8 @@ std::wstring FormatThousands(double value, int decimals) {
 
 std::wstring FormatSizeValue(double value, int unit) { return FormatThousands(value, unit <= 1 ? 0 : 2); }
 
+bool ProgressLineDue(uint32_t now, uint32_t due) { return due == 0 || static_cast<int32_t>(now - due) >= 0; }
+
 std::wstring FormatRemaining(uint64_t seconds) {
   wchar_t text[40];
   std::swprintf(text, 40, L"%llu:%.2u:%.2u", static_cast<unsigned long long>(seconds / 3600),

@@ -1,6 +1,6 @@
 // The figures of a download item's progress line: sizes and speed in automatic units, the
-// remaining time, and the row template with its six placeholders filled. Pure text work: the
-// item's progress handler decides when a line is due and feeds these.
+// remaining time, and the row template with its six placeholders filled. Pure text work (and
+// the one tick rule for when a line is due): the item's progress handler feeds these.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,6 +19,11 @@ double SizeInUnit(int64_t bytes, int unit);
 std::wstring FormatSizeValue(double value, int unit);
 // A number with thousands separators and `decimals` decimals, in the user's locale.
 std::wstring FormatThousands(double value, int decimals);
+
+// Whether a line due at tick `due` is due at tick `now`. The 32-bit millisecond tick wraps every
+// 49.7 days, so the ticks are compared by their difference (right while they are less than 24.8
+// days apart); `due` 0 means at once, whatever the tick.
+bool ProgressLineDue(uint32_t now, uint32_t due);
 
 // Seconds as hours (not limited), minutes and seconds: 3725 -> "1:02:05".
 std::wstring FormatRemaining(uint64_t seconds);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/Exceptions.h"
+#include "common/TextCodec.h"
 #include "download/item/DownloadItemProperty.h"
 #include "download/log/LogManager.h"
 #include "download/log/LogTree.h"
@@ -126,6 +127,20 @@ TEST(DownloadItem, RetriesAreCountedThenTurnIntoAFailure) {
   EXPECT_EQ(isFailed, f.item->state);
   EXPECT_EQ(logSize, f.Log().size());
   EXPECT_EQ(L"ChangeState: timeout 3", f.Log().back());
+}
+
+// The failure's text names the URL without its credentials: the text reaches the log.
+TEST(DownloadItem, StartWithoutATransferThreadFailsWithoutShowingThePassword) {
+  TItemFixture f;
+  TTempFolder folder;
+  f.item->location = L"ftp://user:secret@127.0.0.1/file.zip";
+  f.item->SetFileName(folder.File(L"file.zip"));
+  f.item->Start(f.item->location);  // no thread factory
+  EXPECT_EQ(isFailed, f.item->state);
+  EXPECT_NE(std::wstring::npos, f.item->text.find(L"ftp://127.0.0.1/file.zip")) << WideToUtf8(f.item->text);
+  const std::vector<std::wstring> log = f.Log();
+  ASSERT_FALSE(log.empty());
+  for (const std::wstring& line : log) EXPECT_EQ(std::wstring::npos, line.find(L"secret")) << WideToUtf8(line);
 }
 
 TEST(DownloadItem, FailuresInsideSetStateAreReRaisedWithTheOperationName) {

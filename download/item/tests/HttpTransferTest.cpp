@@ -10,6 +10,7 @@
 
 #include "common/TextCodec.h"
 #include "download/item/DownloadItem.h"
+#include "download/item/TargetFile.h"
 #include "download/item/tests/TransferTestOwner.h"
 #include "net/http/HTTPThread.h"
 #include "net/http/tests/HttpTestSupport.h"
@@ -39,6 +40,15 @@ std::wstring RequestLogLine(const std::wstring& header) { return L"RequestData: 
 
 class HttpTransfer : public ::testing::Test {
 protected:
+  // The user stops the running item; true once it is idle again.
+  bool UserStops(TDownloadItem& item, bool cancel) {
+    if (cancel)
+      item.Cancel();
+    else
+      item.Abort();
+    return owner.WaitIdle(10000);
+  }
+
   TTransferTestOwner owner;
 };
 
@@ -118,10 +128,13 @@ TEST_F(HttpTransfer, HiddenPartialIsResumedFromTheRollbackPoint) {
   const std::wstring url = ServedDocument("resume.bin", served);
   const struct {
     size_t partial;
+    int rollback;
     int64_t from;
-  } cases[] = {{100000, 95904}, {3000, 0}};
+  } cases[] = {{100000, 4096, 95904}, {3000, 4096, 0}, {100000, -5000, 100000}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.rollback);
     SCOPED_TRACE(c.partial);
+    owner.retryRollback = c.rollback;
     TDownloadItem& item = owner.NewItem(url, L"resume.bin");
     // Bytes before the rollback point that differ from the server's show whether they were
     // kept; the tail inside the rollback is damaged and must be fetched again.
@@ -149,11 +162,7 @@ TEST_F(HttpTransfer, AbortKeepsThePartialFileHiddenCancelDeletesIt) {
     ASSERT_TRUE(ProcessMessagesUntil([&] { return !owner.progressLines.empty(); }, 10000));
     owner.Pump(500);  // the first part of the body reaches the file
     ASSERT_EQ(isRunning, item.state);
-    if (cancel)
-      item.Cancel();
-    else
-      item.Abort();
-    ASSERT_TRUE(owner.WaitIdle(10000));
+    ASSERT_TRUE(UserStops(item, cancel));
     EXPECT_EQ(isAborted, item.state);
     EXPECT_EQ(L"Aborted.", item.text);
     EXPECT_EQ(0, item.progress);
@@ -166,6 +175,21 @@ TEST_F(HttpTransfer, AbortKeepsThePartialFileHiddenCancelDeletesIt) {
       DeleteFileW(item.fileName.c_str());
     }
   }
+}
+
+// What a crash would leave: the hidden file of a running download holds only what arrived, so
+// the next attempt resumes from there, never from a size grown in advance.
+TEST_F(HttpTransfer, RunningDownloadsFileIsNeverLargerThanWhatArrived) {
+  TDownloadItem& item = owner.NewItem(ScriptedUrl("/stall-body?len=100000&send=40000"), L"crashed.bin");
+  item.Start(item.location);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return !owner.progressLines.empty(); }, 10000));
+  owner.Pump(500);  // the first part of the body reaches the file; the rest never comes
+  ASSERT_EQ(isRunning, item.state);
+  TTargetState target = InspectTarget(item.fileName);
+  EXPECT_TRUE(target.Hidden);
+  EXPECT_EQ(40000, target.Size);
+  ASSERT_TRUE(UserStops(item, false));
+  DeleteFileW(item.fileName.c_str());
 }
 
 TEST_F(HttpTransfer, CancelNeverDeletesAFileThatIsNotOurs) {
@@ -615,12 +639,83 @@ TEST_F(HttpTransfer, HtmlPageKeptAsArchiveGoesToTheArchiveThread) {
 
 TEST_F(HttpTransfer, ArchiveThatFailsGivesItsReason) {
   owner.saveHtmlAsMhtml = true;
-  // A page whose archive cannot be written: its name is taken by a folder.
-  CreateDirectoryW(owner.folder.File(L"taken.mht").c_str(), nullptr);
-  TDownloadItem& item = owner.NewItem(NginxUrl("/archive-site/sjis.html"), L"taken.html");
+  // A page whose archive cannot be written: its folder is missing.
+  TDownloadItem& item = owner.NewItem(NginxUrl("/archive-site/sjis.html"), L"missing\\taken.html");
   ASSERT_TRUE(owner.RunAttempt());
   EXPECT_EQ(isFailed, item.state);
   EXPECT_FALSE(item.text.empty());
   EXPECT_NE(L"Download Complete.", item.text);
   EXPECT_TRUE(owner.LogHas(L"ChangeState: " + item.text));
+}
+
+// The archive's name is settled like any target before the archive may write: the user's file
+// is replaced only when the answer says so, a numbered name leaves it, a file of ours is
+// replaced without a question, and a folder or read-only file stops the attempt.
+TEST_F(HttpTransfer, ArchiveNameIsSettledBeforeTheArchiveWrites) {
+  owner.saveHtmlAsMhtml = true;
+  const struct {
+    const char* name;
+    int choice;
+    DWORD attributes;  // of the existing page.mht; 0: a folder of that name
+    int state, asked;
+    std::wstring text, finalName;
+  } cases[] = {
+      {"declined", 0, FILE_ATTRIBUTE_NORMAL, isAborted, 1, L"Already Exists.", L"page.mht"},
+      {"overwrite", 1, FILE_ATTRIBUTE_NORMAL, isComplete, 1, L"Download Complete.", L"page.mht"},
+      {"numbered", 2, FILE_ATTRIBUTE_NORMAL, isComplete, 1, L"Download Complete.", L"page (2).mht"},
+      {"ours", 0, FILE_ATTRIBUTE_HIDDEN, isComplete, 0, L"Download Complete.", L"page.mht"},
+      {"read-only", 1, FILE_ATTRIBUTE_READONLY, isAborted, 0, L"ReadOnly File.", L"page.mht"},
+      {"folder", 1, 0, isAborted, 0, L"Folder Object.", L"page.mht"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring existing = owner.folder.File(L"page.mht");
+    if (c.attributes == 0) {
+      CreateDirectoryW(existing.c_str(), nullptr);
+    } else {
+      WriteBytes(existing, "old");
+      SetFileAttributesW(existing.c_str(), c.attributes);
+    }
+    owner.collisionChoice = c.choice;
+    owner.collisionsAsked = 0;
+    owner.threadURLs.clear();
+    TDownloadItem& item = owner.NewItem(NginxUrl("/archive-site/sjis.html"), L"page.html");
+    ASSERT_TRUE(owner.RunAttempt());
+    EXPECT_EQ(c.state, item.state) << WideToUtf8(item.text);
+    EXPECT_EQ(c.text, item.text);
+    EXPECT_EQ(c.asked, owner.collisionsAsked);
+    EXPECT_EQ(owner.folder.File(c.finalName), item.fileName);
+    EXPECT_EQ(c.state == isComplete ? 2u : 1u, owner.threadURLs.size());  // the archive ran only when allowed
+    if (c.state == isComplete) EXPECT_EQ(0, ReadBytes(item.fileName).compare(0, 6, "From: "));
+    const bool replaced = c.state == isComplete && c.finalName == L"page.mht";
+    if (c.attributes != 0 && !replaced) EXPECT_EQ("old", ReadBytes(existing));
+    SetFileAttributesW(existing.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(existing.c_str());
+    RemoveDirectoryW(existing.c_str());
+    DeleteFileW(item.fileName.c_str());
+  }
+}
+
+// A page archive stopped while its parts come is not written (it would lack them) and ends as
+// stopped, never complete.
+TEST_F(HttpTransfer, ArchiveStoppedByAbortOrCancelWritesNothing) {
+  owner.saveHtmlAsMhtml = true;
+  const std::wstring page = RespondUrl("200 OK", {"Content-Type: text/html"},
+                                       "&body=" + QueryEscape("<img src=\"/stall?1\"><img src=\"/stall?2\">"));
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "Cancel" : "Abort");
+    owner.states.clear();
+    owner.threadURLs.clear();
+    TDownloadItem& item = owner.NewItem(page, L"stalled.html");
+    item.Start(item.location);
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return owner.threadURLs.size() == 2; }, 10000));
+    owner.Pump(1000);  // the page is in, the first part stalls
+    ASSERT_EQ(isRunning, item.state);
+    ASSERT_TRUE(UserStops(item, cancel));
+    EXPECT_EQ(isAborted, item.state);
+    EXPECT_EQ(L"Aborted.", item.text);
+    EXPECT_EQ(owner.folder.File(L"stalled.mht"), item.fileName);
+    EXPECT_FALSE(PathExists(item.fileName));
+    EXPECT_EQ((std::vector<int>{isPreparing, isRunning, isAborted}), owner.states);
+  }
 }

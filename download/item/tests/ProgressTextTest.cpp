@@ -86,3 +86,24 @@ TEST(ProgressText, TemplateTakesTheFirstOfEachPlaceholder) {
             FillProgressTemplate(L"%dls%/%tds% %uni1% %spd% %uni2%/s %rem% %dls% %DLS%", f));
   EXPECT_EQ(L"no figures", FillProgressTemplate(L"no figures", f));
 }
+
+// A line is due by the ticks' difference, so the 32-bit tick's wrap neither stops the lines for
+// weeks nor shows one early; 0 (nothing shown yet) is due at once, also on a tick past 2^31.
+TEST(ProgressText, LineDueAcrossTheTickWrap) {
+  const struct {
+    uint32_t now, due;
+    bool expected;
+  } cases[] = {
+      {1000, 2000, false},
+      {2000, 2000, true},
+      {2500, 2000, true},
+      {0x00000010u, 0xFFFFFF00u, true},   // due before the wrap, now after it
+      {0xFFFFFF00u, 0x000001E8u, false},  // due after the wrap, now before it
+      {0x000001E8u, 0x000001E8u, true},
+      {0x90000000u, 0x8FFFFFFFu, true},
+      {5, 0, true},
+      {0x90000000u, 0, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.expected, ProgressLineDue(c.now, c.due)) << std::hex << c.now << " " << c.due;
+}
