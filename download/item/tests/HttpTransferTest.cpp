@@ -366,8 +366,12 @@ TEST_F(HttpTransfer, ExistingTargetsAreSettledBeforeAnyByteIsWritten) {
     EXPECT_EQ(c.state, item.state);
     EXPECT_EQ(c.text, item.text);
     EXPECT_EQ(owner.folder.File(c.finalName), item.fileName);
-    if (c.state == isComplete) EXPECT_EQ("new content", ReadBytes(item.fileName));
-    if (!c.left.empty()) EXPECT_EQ(c.left, ReadBytes(old));
+    if (c.state == isComplete) {
+      EXPECT_EQ("new content", ReadBytes(item.fileName));
+    }
+    if (!c.left.empty()) {
+      EXPECT_EQ(c.left, ReadBytes(old));
+    }
     SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(old.c_str());
     DeleteFileW(item.fileName.c_str());
@@ -686,9 +690,13 @@ TEST_F(HttpTransfer, ArchiveNameIsSettledBeforeTheArchiveWrites) {
     EXPECT_EQ(c.asked, owner.collisionsAsked);
     EXPECT_EQ(owner.folder.File(c.finalName), item.fileName);
     EXPECT_EQ(c.state == isComplete ? 2u : 1u, owner.threadURLs.size());  // the archive ran only when allowed
-    if (c.state == isComplete) EXPECT_EQ(0, ReadBytes(item.fileName).compare(0, 6, "From: "));
+    if (c.state == isComplete) {
+      EXPECT_EQ(0, ReadBytes(item.fileName).compare(0, 6, "From: "));
+    }
     const bool replaced = c.state == isComplete && c.finalName == L"page.mht";
-    if (c.attributes != 0 && !replaced) EXPECT_EQ("old", ReadBytes(existing));
+    if (c.attributes != 0 && !replaced) {
+      EXPECT_EQ("old", ReadBytes(existing));
+    }
     SetFileAttributesW(existing.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(existing.c_str());
     RemoveDirectoryW(existing.c_str());
