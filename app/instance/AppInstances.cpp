@@ -12,7 +12,12 @@ static HWND WindowOf(uint32_t value) { return reinterpret_cast<HWND>(static_cast
 TAppInstances::TAppInstances(const std::wstring& name, uint32_t slots)
     : stream_(name, kBlockSize), slots_(slots) {
   if (stream_.Existed()) slots_ = ReadUInt32(4);
-  else WriteUInt32(4, slots_);
+  // A count that leaves no room for the length of the text cannot come from a writer of this
+  // block (a damaged or foreign one): it is set up anew rather than trusted.
+  if (!stream_.Existed() || 8 + 4 * uint64_t(slots_) + 4 > kBlockSize) {
+    slots_ = slots;
+    WriteUInt32(4, slots_);
+  }
   table_.assign(slots_, 0);
 }
 

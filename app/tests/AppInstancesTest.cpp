@@ -79,6 +79,20 @@ TEST(AppInstances, NewBlockHoldsPrimarySlotLengthAndTextAtTheirOffsets) {
   EXPECT_EQ(L"http://127.0.0.1/x\r\n", receiver.received[0]);
 }
 
+TEST(AppInstances, BlockWithAnImpossibleSlotCountIsSetUpAnew) {
+  const std::wstring name = UniqueBlockName();
+  UniqueHandle foreign(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                          TAppInstances::kBlockSize, name.c_str()));
+  ASSERT_TRUE(foreign);
+  UniqueMapView view(MapViewOfFile(foreign.Get(), FILE_MAP_WRITE, 0, 0, 0));
+  ASSERT_TRUE(view);
+  const uint32_t huge = 0xFFFFFFFFu;
+  std::memcpy(static_cast<uint8_t*>(view.Get()) + 4, &huge, 4);
+  TAppInstances instances(name, 1);
+  EXPECT_EQ(1u, instances.Slots());
+  EXPECT_EQ(1u, TRawBlock(name).UInt32(4));
+}
+
 TEST(AppInstances, TextOfMoreThan492UnitsFailsAndLeavesTheBlockAsItWas) {
   std::wstring name = UniqueBlockName();
   TReceiver receiver(name);
