@@ -17,6 +17,7 @@
 #include "app/intake/MakeRequestDownloadItem.h"
 #include "app/menus/FolderTreeMenus.h"
 #include "app/scheduler/Scheduler.h"
+#include "common/Thread.h"
 #include "download/checkers/CompleteCheckerList.h"
 #include "download/log/LogManager.h"
 #include "download/queue/DownloadItemList.h"
@@ -149,6 +150,7 @@ private:
   UniqueGdiObject font_;
   UINT getIEHandleMessage_ = 0;
 
+  TSynchronizer synchronizer_;  // the transfer threads' events reach the GUI thread through it
   TCookieManager cookies_;
   TCompleteCheckerList checkers_;  // before the options, which refer to it
   TQuarrowOptions options_;
