@@ -279,3 +279,23 @@ TEST_F(SchedulerTest, RowLabelsDownloadOnlyFromRestingStates) {
   scheduler.labelAbortClick(1);
   EXPECT_EQ(isAborted, waiting.state);
 }
+
+TEST_F(SchedulerTest, MinuteTickSavesTheQueueAndFreesEndedRemovedItems) {
+  AddItem(HttpUrl(L"/small.txt"), L"kept.txt", isIdle);
+  AddItem(HttpUrl(L"/small.txt"), L"removed.txt", isIdle);
+  scheduler.RemoveItem(1);
+  ASSERT_EQ(1, RemovedItems.Count());
+  SYSTEMTIME now = {};
+  now.wSecond = 1;
+  scheduler.Tick(now);
+  EXPECT_FALSE(PathExists(scheduler.QueueFileName));
+  EXPECT_EQ(1, RemovedItems.Count());
+  now.wSecond = 0;
+  scheduler.Tick(now);
+  EXPECT_TRUE(PathExists(scheduler.QueueFileName));
+  EXPECT_EQ(0, RemovedItems.Count());
+  TDownloadItemList saved(true);
+  saved.LoadFromFile(scheduler.QueueFileName);
+  ASSERT_EQ(1, saved.Count());
+  EXPECT_EQ(folder.File(L"kept.txt"), saved.Get(0)->fileName);
+}
