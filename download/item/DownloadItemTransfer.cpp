@@ -541,13 +541,9 @@ void TDownloadItem::FTPThreadTerminate(TFTPThread& thread) {
         break;
       default: {
         progress = 0;
+        // An empty file is no partial download worth keeping; a non-empty one stays for a resume.
         TTargetState target = InspectTarget(fileName);
-        if (target.Kind == TTargetKind::File && target.Hidden) {
-          WIN32_FILE_ATTRIBUTE_DATA data;
-          if (GetFileAttributesExW(fileName.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeHigh == 0 &&
-              data.nFileSizeLow == 0)
-            DeleteTargetFile(fileName);
-        }
+        if (target.Kind == TTargetKind::File && target.Hidden && target.Size == 0) DeleteTargetFile(fileName);
         SetState(client.ResultCode == TFTPSend::resultStoreFailed ? isFailed : isRetryWait);
         break;
       }

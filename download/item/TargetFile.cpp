@@ -6,9 +6,11 @@
 
 TTargetState InspectTarget(const std::wstring& path) {
   TTargetState state;
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return state;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return state;
+  const DWORD attributes = data.dwFileAttributes;
   state.Kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? TTargetKind::Folder : TTargetKind::File;
+  state.Size = (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   state.Hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
   state.ReadOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   return state;

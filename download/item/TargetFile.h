@@ -2,6 +2,7 @@
 // downloaded, resume me", the archive-only attributes of a finished file, and its time. Small
 // Win32 plumbing for the item's transfer control, kept apart so that reads as logic.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "common/DateTime.h"
@@ -12,6 +13,7 @@ struct TTargetState {
   TTargetKind Kind = TTargetKind::None;
   bool Hidden = false;
   bool ReadOnly = false;
+  int64_t Size = 0;  // of a file
 };
 
 // What is at `path` now.

@@ -392,6 +392,17 @@ TEST_F(HttpTransfer, NotFoundWithoutRetriesFailsWithTheReasonPhrase) {
   EXPECT_TRUE(owner.LogHas(L"Response: 404 Not Found"));
 }
 
+TEST_F(HttpTransfer, UnknownMethodSendsNothingAndFails) {
+  owner.retryNumber = 3;
+  TDownloadItem& item = owner.NewItem(ScriptedUrl("/echo"), L"never.txt");
+  item.methodType = 2;  // beyond GET and POST: the thread makes no request
+  ASSERT_TRUE(owner.RunAttempt());
+  EXPECT_EQ(isFailed, item.state);
+  EXPECT_EQ(L"ResultCode = 0", item.text);
+  EXPECT_FALSE(owner.LogHas(L"OK: OK"));  // no request was logged
+  EXPECT_FALSE(PathExists(item.fileName));
+}
+
 TEST_F(HttpTransfer, RefusedConnectionRetriesThenFails) {
   owner.retryNumber = 1;
   owner.retryWaitTime = 2;
