@@ -40,4 +40,17 @@ inline constexpr const wchar_t* kColumnProgress = L"進捗";
 // Lines of the log pane about requests handed to the program.
 inline constexpr const wchar_t* kRequestReceived = L"要求を受け付けました: ";
 inline constexpr const wchar_t* kRequestIgnored = L"要求を無視しました: ";
+
+// The question about a download whose file exists already.
+inline constexpr const wchar_t* kCollisionCaption = L"ファイルの重複";
+inline constexpr const wchar_t* kCollisionText = L"以下のファイルは既に存在しています";
+inline constexpr const wchar_t* kCollisionSize = L"サイズ: ";
+inline constexpr const wchar_t* kCollisionCreated = L"    作成日: ";
+inline constexpr const wchar_t* kCollisionSkip = L"ダウンロードしない";
+inline constexpr const wchar_t* kCollisionOverwrite = L"上書きする";
+inline constexpr const wchar_t* kCollisionNumbered = L"連番でダウンロード";
+inline constexpr const wchar_t* kCollisionRemember = L"今後この確認を行わない";
+
+// A queue file that could not be written.
+inline constexpr const wchar_t* kErrorCaption = L"Error";
 }  // namespace app_texts

@@ -8,7 +8,7 @@
 #include "app/notice/BalloonWindow.h"
 #include "common/Exceptions.h"
 
-TformMain::TformMain(std::vector<std::wstring> arguments) : arguments_(std::move(arguments)) {}
+TformMain::TformMain(std::vector<std::wstring> arguments) : arguments_(std::move(arguments)) { ConnectScheduler(); }
 
 TformMain::~TformMain() = default;
 
@@ -91,55 +91,9 @@ void TformMain::InternalTimerTimer() {
   try {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    if (now.wSecond == 0) SaveList();  // about once a minute
-    RunScheduler();
-    if (!ProgramMinimized()) RefreshRows();
+    scheduler_.Tick(now);
     UpdateCaption();
   } catch (...) {
     RaiseWrapped(L"TformMain.InternalTimerTimer");
   }
 }
-
-// The place of the scheduler in the tick. Nothing starts items yet: it only keeps count of the
-// items waiting to retry, which the tick will hand to their restart once transfers can run.
-void TformMain::RunScheduler() {
-  retryWaits_ = 0;
-  for (int i = 0; i < DownloadItems.Count(); ++i) retryWaits_ += DownloadItems.Get(i)->state == isRetryWait;
-}
-
-// Keeps ActiveItems and the counters in step with the items, and tells the end of a batch.
-void TformMain::DownloadItemStateChange(TDownloadItem& item) {
-  try {
-    if (item.state == isPreparing) ActiveItems.Add(&item);
-    if (item.state == isComplete) LastCompletedFile = item.fileName;
-    if (item.state >= isComplete && item.state <= isFailed) {
-      int at = ActiveItems.IndexOf(&item);
-      if (at >= 0) ActiveItems.Extract(at);
-      if (item.state == isComplete) ++SuccessCount;
-      if (item.state == isFailed) ++ErrorCount;
-    }
-    item.NeedsRepaint = true;
-    UpdateStatusBar();
-    if (ActiveItems.Count() == 0 && WaitingCount() == 0 && item.state >= isComplete && item.state <= isFailed)
-      NotifyCompletion();
-  } catch (...) {
-    RaiseWrapped(L"TformMain.DownloadItemStateChange");
-  }
-}
-
-void TformMain::RecountStates() {
-  SuccessCount = ErrorCount = 0;
-  for (int i = 0; i < DownloadItems.Count(); ++i) {
-    SuccessCount += DownloadItems.Get(i)->state == isComplete;
-    ErrorCount += DownloadItems.Get(i)->state == isFailed;
-  }
-  UpdateStatusBar();
-}
-
-int TformMain::WaitingCount() const {
-  int count = 0;
-  for (int i = 0; i < DownloadItems.Count(); ++i) count += DownloadItems.Get(i)->state <= isWaiting;
-  return count;
-}
-
-bool TformMain::Downloading() const { return ActiveItems.Count() > 0; }

@@ -16,6 +16,8 @@
 #include "app/instance/AppInstances.h"
 #include "app/intake/MakeRequestDownloadItem.h"
 #include "app/menus/FolderTreeMenus.h"
+#include "app/scheduler/Scheduler.h"
+#include "common/Thread.h"
 #include "download/checkers/CompleteCheckerList.h"
 #include "download/log/LogManager.h"
 #include "download/queue/DownloadItemList.h"
@@ -90,18 +92,18 @@ private:
   void QueueRequest(const std::vector<std::wstring>& fields);
   void ApplyAlphaBlend();
 
-  // ---- the tick and the scheduler's place ----
+  // ---- the tick; the scheduler does the work (MainFormScheduler) ----
   void InternalTimerTimer();
-  void RunScheduler();
-  void DownloadItemStateChange(TDownloadItem& item);
-  void RecountStates();
-  int WaitingCount() const;
-  bool Downloading() const;
+  void ConnectScheduler();
+  void RecountStates() { scheduler_.RecountStates(); }
+  int WaitingCount() const { return scheduler_.WaitingCount(); }
+  bool Downloading() const { return scheduler_.Downloading(); }
 
   // ---- MainFormActions ----
   void Execute(UINT command);
   void actionStart();
   void actionStartAll();
+  void actionStartNow();
   void actionStopAll();
   void actionCancel();
   void actionRefresh();
@@ -115,7 +117,6 @@ private:
   void actionDownloadManagerEnabled();
   void actionShowParams();
   void actionCookieImportFromIE();
-  void AbortItem(TDownloadItem& item);
   void EnableImplementedCommands();
 
   // ---- MainFormTray ----
@@ -149,6 +150,7 @@ private:
   UniqueGdiObject font_;
   UINT getIEHandleMessage_ = 0;
 
+  TSynchronizer synchronizer_;  // the transfer threads' events reach the GUI thread through it
   TCookieManager cookies_;
   TCompleteCheckerList checkers_;  // before the options, which refer to it
   TQuarrowOptions options_;
@@ -157,6 +159,7 @@ private:
   TDownloadItemList ActiveItems{false};
   TDownloadItemList RemovedItems{true};
   std::deque<TMakeRequestDownloadItem> RequestQueue;
+  TScheduler scheduler_{options_, checkers_, cookies_, DownloadItems, ActiveItems, RemovedItems, RequestQueue};
   std::vector<std::wstring> hostNames_;
   TFolderTree presets_;
   std::unique_ptr<TFolderTreeMenus> presetMenus_;
@@ -166,13 +169,14 @@ private:
   bool trayVisible_ = false;
   bool minimizeToTray_ = true;
 
-  int SuccessCount = 0, ErrorCount = 0;
-  int retryWaits_ = 0;
+  // The scheduler keeps the counters; the status bar and the notice read them here.
+  int& SuccessCount = scheduler_.SuccessCount;
+  int& ErrorCount = scheduler_.ErrorCount;
   bool startupDone_ = false;
   bool closing_ = false;
   bool toolbarVisible_ = true, logViewVisible_ = false, logViewMinimized_ = false;
   int logViewHeight_ = 120;
   int splitterDragStart_ = -1;
   std::wstring NotifyMessage;
-  std::wstring LastCompletedFile;
+  std::wstring& LastCompletedFile = scheduler_.LastCompletedFile;
 };

@@ -9,7 +9,7 @@
 namespace {
 // Commands that work now; the others stay greyed until their part of the program exists.
 constexpr UINT kImplemented[] = {
-    cmStart, cmStartAll, cmCancel, cmStopAll, cmRefresh, cmExit, cmEscKey, cmCopy, cmSelectAll, cmSelectReverse,
+    cmStart, cmStartAll, cmStartNow, cmCancel, cmStopAll, cmRefresh, cmExit, cmEscKey, cmCopy, cmSelectAll, cmSelectReverse,
     cmToggleToolbar, cmToggleLogView, cmToggleMainWindow, cmDownloadManagerEnabled, cmShowParams, cmShowMainForm, cmCookieImportFromIE,
 };
 }  // namespace
@@ -27,6 +27,7 @@ void TformMain::Execute(UINT command) {
   switch (command) {
     case cmStart: actionStart(); break;
     case cmStartAll: actionStartAll(); break;
+    case cmStartNow: actionStartNow(); break;
     case cmCancel: actionCancel(); break;
     case cmStopAll: actionStopAll(); break;
     case cmRefresh: actionRefresh(); break;
@@ -49,53 +50,32 @@ void TformMain::Execute(UINT command) {
 }
 
 void TformMain::actionStart() {
-  for (int row : SelectedRows()) {
-    TDownloadItem& item = *DownloadItems.Get(row);
-    if (item.state == isPreparing || item.state == isRunning) continue;
-    if (item.state == isComplete) --SuccessCount;
-    if (item.state == isFailed) --ErrorCount;
-    item.SetState(isWaiting);
-  }
+  scheduler_.actionStart(SelectedRows());
   RefreshRows();
 }
 
 void TformMain::actionStartAll() {
-  for (int i = DownloadItems.Count() - 1; i >= 0; --i) {
-    TDownloadItem& item = *DownloadItems.Get(i);
-    if (item.state != isRunning && item.state != isComplete) item.SetState(isWaiting);
-  }
+  scheduler_.actionStartAll();
   RefreshRows();
 }
 
-// Stops an item that no transfer runs for: waiting turns idle, a retry wait turns aborted.
-// Items never run yet (nothing starts them), so this is all stopping has to do for now.
-void TformMain::AbortItem(TDownloadItem& item) {
-  if (item.state == isWaiting) item.SetState(isIdle);
-  else if (item.state == isRetryWait) item.SetState(isAborted);
+void TformMain::actionStartNow() {
+  scheduler_.actionStartNow(SelectedRows());
+  RefreshRows();
 }
 
 void TformMain::actionCancel() {
-  std::vector<int> rows = SelectedRows();
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row) AbortItem(*DownloadItems.Get(*row));
+  scheduler_.actionCancel(SelectedRows());
   RefreshRows();
 }
 
 void TformMain::actionStopAll() {
-  for (int i = DownloadItems.Count() - 1; i >= 0; --i) AbortItem(*DownloadItems.Get(i));
+  scheduler_.actionStopAll();
   RefreshRows();
 }
 
 // Finished rows leave the view (with Shift also the stopped ones).
-void TformMain::actionRefresh() {
-  bool withStopped = GetKeyState(VK_SHIFT) < 0;
-  for (int i = DownloadItems.Count() - 1; i >= 0; --i) {
-    uint8_t state = DownloadItems.Get(i)->state;
-    if (state == isComplete || (withStopped && state == isAborted)) RemovedItems.Add(DownloadItems.Extract(i));
-  }
-  ListView_SetItemState(itemList_, -1, 0, LVIS_SELECTED);
-  RecountStates();
-  RefreshRows();
-}
+void TformMain::actionRefresh() { scheduler_.actionRefresh(GetKeyState(VK_SHIFT) < 0); }
 
 void TformMain::actionEscKey() {
   switch (options_.GetInteger(oiEscAction)) {

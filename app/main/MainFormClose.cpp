@@ -66,18 +66,7 @@ void TformMain::WaitForActiveItems() {
   ProcessMessagesWhile([this] { return ActiveItems.Count() > 0; });
 }
 
-// The queue file is replaced in one step: a crash or a full disk leaves the old one whole.
-void TformMain::SaveList() {
-  for (;;) {
-    try {
-      DownloadItems.SaveToFile(ProgramFile(L".lst"));
-      return;
-    } catch (const std::exception& e) {
-      std::wstring text = DescribeExceptionChain(e);
-      if (MessageBoxW(handle_, text.c_str(), nullptr, MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY) return;
-    }
-  }
-}
+void TformMain::SaveList() { scheduler_.SaveList(); }
 
 void TformMain::SavePresets() {
   std::wstring path = ProgramFolderFile(L"DefaultFolders.xml");

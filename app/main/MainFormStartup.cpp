@@ -194,10 +194,7 @@ void TformMain::ScrollToSavedOffset() {
   ListView_EnsureVisible(itemList_, last, FALSE);
 }
 
-void TformMain::InstallItemCallbacks(TDownloadItem& item) {
-  item.OnStateChange = [this](TDownloadItem& changed) { DownloadItemStateChange(changed); };
-  item.OnGetValue = [this](TDownloadItem&, int kind, TVariant& value, int key) { value = options_.ReadOptionValue(kind, key); };
-}
+void TformMain::InstallItemCallbacks(TDownloadItem& item) { scheduler_.InstallItemCallbacks(item); }
 
 void TformMain::LoadPresets() {
   std::wstring path = ProgramFolderFile(L"DefaultFolders.xml");
