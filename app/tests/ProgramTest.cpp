@@ -158,6 +158,10 @@ TEST(Program, KilledWithWaitingItemsRestartsThemAsAborted) {
 
 TEST(Program, CleanExitLeavesWaitingItemsIdle) {
   TProgramFolder program;
+  // No download slot: a tick before the close must not start the waiting item.
+  TQuarrowOptions options;
+  options.SetInteger(oiMaxDownloadNum, 0);
+  options.SaveToFile(program.SettingsFile());
   SaveQueue(program, Items({{L"waiting.bin", 1}, {L"retry.bin", 7}}));
   UniqueHandle first;
   HWND window = StartOnQueue(program, first, 2);
