@@ -61,8 +61,8 @@ def main():
             counts[rgb] = counts.get(rgb, 0) + 1
     faults = 0
     for wanted in sys.argv[2:]:
-        name, spec = wanted.split("=")
-        colour, minimum = spec.split(":")
+        name, expectation = wanted.split("=")
+        colour, minimum = expectation.split(":")
         target = bytes.fromhex(colour)
         # Colour management may move a value by a step or two.
         found = sum(n for rgb, n in counts.items() if all(abs(a - b) <= 3 for a, b in zip(rgb, target)))
