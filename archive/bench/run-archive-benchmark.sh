@@ -8,18 +8,11 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 cd "$ROOT"
-BUILD_DIR=${1:-${QUARROW_BUILD_DIR:-build}}
-RUNS=${2:-3}
-case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$ROOT/$BUILD_DIR" ;; esac
+source scripts/bench-prelude.sh run-archive-benchmark.sh "archive_benchmark" "$@"
 PEERS=$BUILD_DIR/tests/peers
 WORK=$BUILD_DIR/archive-bench
 PYTHON=python3
 [ -x /usr/bin/python3 ] && PYTHON=/usr/bin/python3
-
-command -v curl >/dev/null || { echo "run-archive-benchmark.sh: curl is missing (scripts/setup.sh installs it)" >&2; exit 1; }
-cmake --build "$BUILD_DIR" --target archive_benchmark >/dev/null
-
-source scripts/wine-env.sh
 
 cleanup() {
   rm -rf "$WORK"

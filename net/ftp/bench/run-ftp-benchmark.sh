@@ -9,19 +9,12 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 cd "$ROOT"
-BUILD_DIR=${1:-${QUARROW_BUILD_DIR:-build}}
-RUNS=${2:-3}
+source scripts/bench-prelude.sh run-ftp-benchmark.sh "ftp_benchmark" "$@"
 SIZE=$((1024 * 1024 * 1024))
-case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$ROOT/$BUILD_DIR" ;; esac
 PEERS=$BUILD_DIR/tests/peers/ftp-bench
 # FTP_BENCH_WORK puts the downloaded files elsewhere, e.g. /dev/shm to take the disk's write-back
 # out of the figures.
 WORK=${FTP_BENCH_WORK:-$BUILD_DIR/ftp-bench}
-
-command -v curl >/dev/null || { echo "run-ftp-benchmark.sh: curl is missing (scripts/setup.sh installs it)" >&2; exit 1; }
-cmake --build "$BUILD_DIR" --target ftp_benchmark >/dev/null
-
-source scripts/wine-env.sh
 
 cleanup() {
   rm -rf "$WORK"
